@@ -1,0 +1,406 @@
+#include "api.h"
+
+#include "platform/console.h"
+#include "platform/settings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QStringConverter>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+const QString serverError = QStringLiteral("Server Error");
+const QString uploadPath = QStringLiteral("add_order_details");
+
+QString jsonText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
+    }
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return QStringLiteral("null");
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    }
+    return {};
+}
+
+QString joinLines(const QJsonArray &items)
+{
+    QStringList lines;
+    for (const QJsonValue &item : items)
+        lines << jsonText(item);
+    return lines.join(QLatin1Char('\n'));
+}
+
+ApiErrorKind kindOf(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::SslHandshakeFailedError:
+        return ApiErrorKind::badCertificate;
+    case QNetworkReply::TimeoutError:
+        return ApiErrorKind::connectionTimeout;
+    case QNetworkReply::OperationCanceledError:
+        return ApiErrorKind::cancel;
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolFailure:
+        return ApiErrorKind::unknown;
+    default:
+        return ApiErrorKind::connectionError;
+    }
+}
+
+ApiError serverErrorFor(const QString &path)
+{
+    return ApiError{path, serverError, ApiErrorKind::unknown, std::nullopt, std::nullopt};
+}
+}
+
+QString apiErrorKindName(ApiErrorKind kind)
+{
+    switch (kind) {
+    case ApiErrorKind::unknown: return QStringLiteral("unknown");
+    case ApiErrorKind::badResponse: return QStringLiteral("badResponse");
+    case ApiErrorKind::connectionError: return QStringLiteral("connectionError");
+    case ApiErrorKind::badCertificate: return QStringLiteral("badCertificate");
+    case ApiErrorKind::connectionTimeout: return QStringLiteral("connectionTimeout");
+    case ApiErrorKind::cancel: return QStringLiteral("cancel");
+    case ApiErrorKind::malformedBody: return QStringLiteral("malformedBody");
+    }
+    return QStringLiteral("unknown");
+}
+
+bool ApiResponse::bodyIsObject() const
+{
+    const auto *json = std::get_if<QJsonValue>(&body);
+    return json && json->isObject();
+}
+
+QJsonObject ApiResponse::bodyObject() const
+{
+    const auto *json = std::get_if<QJsonValue>(&body);
+    return json ? json->toObject() : QJsonObject{};
+}
+
+QString ApiError::describe() const
+{
+    QString text = QStringLiteral("%1 %2: %3").arg(requestPath, apiErrorKindName(kind), message.value_or(QString()));
+    if (response && response->statusCode)
+        text += QStringLiteral(" (status %1)").arg(*response->statusCode);
+    return text;
+}
+
+std::optional<FilePart> FilePart::fromPath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable())
+        return std::nullopt;
+    FilePart part;
+    part.path = path;
+    part.fileName = info.fileName();
+    part.length = info.size();
+    return part;
+}
+
+QString formMapToString(const FormMap &form)
+{
+    QStringList entries;
+    for (const auto &[key, value] : form) {
+        if (const auto *file = std::get_if<FilePart>(&value))
+            entries << QStringLiteral("%1: MultipartFile(%2, %3 bytes)").arg(key, file->fileName).arg(file->length);
+        else
+            entries << QStringLiteral("%1: %2").arg(key, std::get<QVariant>(value).toString());
+    }
+    return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+// --- MyHttpOverrides ------------------------------------------------------------------
+
+namespace {
+std::unique_ptr<MyHttpOverrides> &installedOverrides()
+{
+    static std::unique_ptr<MyHttpOverrides> overrides;
+    return overrides;
+}
+}
+
+void MyHttpOverrides::install(std::unique_ptr<MyHttpOverrides> overrides)
+{
+    installedOverrides() = std::move(overrides);
+}
+
+MyHttpOverrides &MyHttpOverrides::current()
+{
+    auto &overrides = installedOverrides();
+    if (!overrides)
+        overrides = std::make_unique<MyHttpOverrides>();
+    return *overrides;
+}
+
+QNetworkAccessManager *MyHttpOverrides::createClient(QObject *parent)
+{
+    auto *client = new QNetworkAccessManager(parent);
+    // No time limits: a slow booth network must not cut an upload short.
+    client->setTransferTimeout(0);
+    client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    return client;
+}
+
+void MyHttpOverrides::addTrustedCertificates(const QList<QSslCertificate> &certificates)
+{
+    m_extraCertificates += certificates;
+}
+
+void MyHttpOverrides::applyTo(QNetworkRequest &request) const
+{
+    if (m_extraCertificates.isEmpty())
+        return;
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.addCaCertificates(m_extraCertificates);
+    request.setSslConfiguration(ssl);
+}
+
+// --- preferences store -----------------------------------------------------------------
+
+bool startSharedPref(const QString &configPath, QString *error)
+{
+    auto settings = Settings::open(configPath, error);
+    if (!settings)
+        return false;
+    Settings::setShared(std::move(settings));
+    return true;
+}
+
+// --- ApiHandel -------------------------------------------------------------------------
+
+ApiHandel &ApiHandel::getInstance()
+{
+    static ApiHandel *instance = new ApiHandel; // lives for the whole run, like the process
+    return *instance;
+}
+
+bool ApiHandel::init(QString *error)
+{
+    if (!Settings::shared()) {
+        if (error)
+            *error = QStringLiteral("the preferences store is not open");
+        return false;
+    }
+    return init(*Settings::shared(), error);
+}
+
+bool ApiHandel::init(const Settings &settings, QString *error)
+{
+    const QString base = settings.baseUrl();
+    const QUrl url(base, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) || url.host().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("backend/base_url is not an http(s) address: %1").arg(base);
+        return false;
+    }
+    const QString caFile = settings.caFile();
+    if (!caFile.isEmpty()) {
+        const auto certificates = QSslCertificate::fromPath(caFile, QSsl::Pem);
+        if (certificates.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("backend/ca_file holds no readable certificate: %1").arg(caFile);
+            return false;
+        }
+        MyHttpOverrides::current().addTrustedCertificates(certificates);
+    }
+    const QString lang = settings.languageCode();
+    m_lang = lang.isEmpty() ? std::nullopt : std::optional<QString>(lang);
+    m_baseUrl = base;
+    delete m_client;
+    m_client = MyHttpOverrides::current().createClient(this);
+    return true;
+}
+
+void ApiHandel::configure(QNetworkRequest &request, const QString &path) const
+{
+    Q_UNUSED(path);
+    request.setRawHeader("lang", lang().toUtf8());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setTransferTimeout(0);
+    MyHttpOverrides::current().applyTo(request);
+}
+
+void ApiHandel::get(const QString &path, const QueryMap &query, QObject *context, Callback done)
+{
+    QUrl url(m_baseUrl + path);
+    if (!query.isEmpty()) {
+        QUrlQuery q;
+        for (const auto &[key, value] : query)
+            q.addQueryItem(QString::fromUtf8(QUrl::toPercentEncoding(key)), QString::fromUtf8(QUrl::toPercentEncoding(value.toString())));
+        url.setQuery(q.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    }
+    QNetworkRequest request(url);
+    configure(request, path);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    handleReply(m_client->get(request), path, false, context, std::move(done));
+}
+
+void ApiHandel::post(const FormMap &form, QObject *context, Callback done)
+{
+    Console::line(uploadPath);
+    Console::line(formMapToString(form));
+
+    auto multiPart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    for (const auto &[key, value] : form) {
+        if (const auto *plain = std::get_if<QVariant>(&value)) {
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(key));
+            part.setBody(plain->toString().toUtf8());
+            multiPart->append(part);
+        }
+    }
+    for (const auto &[key, value] : form) {
+        const auto *file = std::get_if<FilePart>(&value);
+        if (!file)
+            continue;
+        auto *device = new QFile(file->path, multiPart.get());
+        if (!device->open(QIODevice::ReadOnly)) {
+            const QString text = QStringLiteral("cannot read %1: %2").arg(file->path, device->errorString());
+            Console::line(text);
+            QMetaObject::invokeMethod(context, [done, text] { done(Result<ApiResponse>::failure(serverErrorFor(uploadPath))); }, Qt::QueuedConnection);
+            return;
+        }
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(key, file->fileName));
+        part.setHeader(QNetworkRequest::ContentTypeHeader, file->contentType);
+        part.setBodyDevice(device);
+        multiPart->append(part);
+    }
+
+    QNetworkRequest request(QUrl(m_baseUrl + uploadPath));
+    configure(request, uploadPath);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArray("multipart/form-data; boundary=") + multiPart->boundary());
+    QNetworkReply *reply = m_client->post(request, multiPart.get());
+    multiPart.release()->setParent(reply);
+    handleReply(reply, uploadPath, true, context, std::move(done));
+}
+
+ApiBody ApiHandel::decodeBody(const QByteArray &bytes, const QString &contentType, QString *parseError)
+{
+    const QString mediaType = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    const QString subtype = mediaType.section(QLatin1Char('/'), 1);
+    const bool isJson = mediaType == QLatin1String("application/json") || mediaType == QLatin1String("text/json")
+        || subtype.endsWith(QLatin1String("+json"));
+    if (!isJson) {
+        // Malformed sequences become replacement characters rather than failing the call.
+        auto decoder = QStringDecoder(QStringDecoder::Utf8);
+        return QString(decoder(bytes));
+    }
+    if (bytes.trimmed().isEmpty())
+        return std::monostate{};
+    QJsonParseError error;
+    // Wrapping lets scalars ("text", 3, null) parse as well as objects and lists.
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + bytes + "]", &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1) {
+        if (parseError)
+            *parseError = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not one JSON value");
+        return std::monostate{};
+    }
+    return doc.array().first();
+}
+
+void ApiHandel::handleReply(QNetworkReply *reply, const QString &path, bool isPost, QObject *context, Callback done)
+{
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    connect(reply, &QNetworkReply::finished, context, [reply, path, isPost, done = std::move(done)] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) {
+            if (isPost)
+                Console::line(QStringLiteral(" ON add_order_details"));
+            done(Result<ApiResponse>::failure(
+                ApiError{path, reply->errorString(), kindOf(reply->error()), std::nullopt, reply->errorString()}));
+            return;
+        }
+        QString parseError;
+        ApiResponse response{status.toInt(),
+                             decodeBody(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString(), &parseError),
+                             path};
+        if (!parseError.isEmpty()) {
+            if (isPost)
+                Console::line(QStringLiteral(" ON add_order_details"));
+            done(Result<ApiResponse>::failure(ApiError{path, parseError, ApiErrorKind::malformedBody, std::nullopt, parseError}));
+            return;
+        }
+        if (response.statusCode == 200) {
+            if (!response.bodyIsObject()) {
+                if (isPost)
+                    Console::line(QStringLiteral("the answer of %1 is not a JSON object").arg(path));
+                done(Result<ApiResponse>::failure(serverErrorFor(path)));
+                return;
+            }
+            const QJsonValue code = response.bodyObject().value(QLatin1String("code"));
+            if (code.isDouble() && code.toDouble() == 200) {
+                done(Result<ApiResponse>::success(std::move(response)));
+                return;
+            }
+        }
+        if (auto error = toApiError(response)) {
+            done(Result<ApiResponse>::failure(std::move(*error)));
+            return;
+        }
+        if (isPost)
+            Console::line(QStringLiteral("the error answer of %1 has no usable message").arg(path));
+        done(Result<ApiResponse>::failure(serverErrorFor(path)));
+    });
+}
+
+std::optional<ApiError> ApiHandel::toApiError(const ApiResponse &response)
+{
+    QString message = serverError;
+    if (response.bodyIsObject()) {
+        const QJsonValue m = response.bodyObject().value(QLatin1String("message"));
+        if (m.isObject())
+            message = convertMapToString(m.toObject());
+        else if (m.isArray())
+            message = joinLines(m.toArray());
+        else if (m.isString())
+            message = m.toString();
+        else
+            return std::nullopt;
+    }
+    const ApiErrorKind kind = message == serverError ? ApiErrorKind::unknown : ApiErrorKind::badResponse;
+    return ApiError{response.requestPath, message, kind, response, serverError};
+}
+
+QString ApiHandel::convertMapToString(const QJsonObject &map)
+{
+    QString text;
+    // QJsonObject keeps its keys sorted, so the lines come in key order, not wire order.
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (it->isArray()) {
+            text += joinLines(it->toArray());
+            text += QLatin1Char('\n');
+        } else if (it->isString()) {
+            text += it->toString();
+            text += QLatin1Char('\n');
+        }
+    }
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}

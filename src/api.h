@@ -1,0 +1,158 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+class Settings;
+
+enum class ApiErrorKind {
+    unknown,
+    badResponse,
+    // The HTTP client's own classes of transport failure.
+    connectionError,
+    badCertificate,
+    connectionTimeout,
+    cancel,
+    malformedBody,
+};
+
+QString apiErrorKindName(ApiErrorKind kind);
+
+// Body as the client delivers it: nothing (an empty JSON body), a parsed JSON value, or text.
+using ApiBody = std::variant<std::monostate, QJsonValue, QString>;
+
+struct ApiResponse {
+    std::optional<int> statusCode;
+    ApiBody body;
+    QString requestPath;
+
+    bool bodyIsObject() const;
+    QJsonObject bodyObject() const;
+};
+
+struct ApiError {
+    QString requestPath;
+    std::optional<QString> message;
+    ApiErrorKind kind = ApiErrorKind::unknown;
+    std::optional<ApiResponse> response;
+    std::optional<QString> error;
+
+    // One readable line for the console.
+    QString describe() const;
+};
+
+// Outcome of a back-end call: a failure carrying an ApiError or a success carrying a T.
+template<typename T>
+class Result
+{
+public:
+    static Result success(T value) { return Result(std::in_place_index<1>, std::move(value)); }
+    static Result failure(ApiError error) { return Result(std::in_place_index<0>, std::move(error)); }
+
+    bool isSuccess() const { return m_value.index() == 1; }
+
+    template<typename OnFailure, typename OnSuccess>
+    auto fold(OnFailure &&onFailure, OnSuccess &&onSuccess) const
+    {
+        if (m_value.index() == 0)
+            return onFailure(std::get<0>(m_value));
+        return onSuccess(std::get<1>(m_value));
+    }
+
+private:
+    template<std::size_t I, typename V>
+    Result(std::in_place_index_t<I> index, V &&value)
+        : m_value(index, std::forward<V>(value))
+    {
+    }
+    std::variant<ApiError, T> m_value;
+};
+
+// A file part of a multipart form: its bytes are read from disk when the request is sent.
+struct FilePart {
+    QString path;
+    QString fileName;
+    qint64 length = 0;
+    QString contentType = QStringLiteral("application/octet-stream");
+
+    // Reads the file's length now; nullopt when the file cannot be read.
+    static std::optional<FilePart> fromPath(const QString &path);
+};
+
+using FormValue = std::variant<QVariant, FilePart>;
+// Ordered maps: the wire order of query parameters and form fields follows insertion order.
+using QueryMap = QList<std::pair<QString, QVariant>>;
+using FormMap = QList<std::pair<QString, FormValue>>;
+
+QString formMapToString(const FormMap &form);
+
+// Makes every HTTP client of the process, so that certificate trust is set in one place.
+class MyHttpOverrides
+{
+public:
+    virtual ~MyHttpOverrides() = default;
+
+    static void install(std::unique_ptr<MyHttpOverrides> overrides);
+    static MyHttpOverrides &current();
+
+    virtual QNetworkAccessManager *createClient(QObject *parent);
+    // Certificates trusted in addition to the system's (deployments with their own CA).
+    void addTrustedCertificates(const QList<QSslCertificate> &certificates);
+    void applyTo(QNetworkRequest &request) const;
+
+private:
+    QList<QSslCertificate> m_extraCertificates;
+};
+
+// Opens the preferences store (the settings file) and shares it for the whole run.
+bool startSharedPref(const QString &configPath, QString *error);
+
+class ApiHandel : public QObject
+{
+    Q_OBJECT
+public:
+    using Callback = std::function<void(const Result<ApiResponse> &)>;
+
+    static ApiHandel &getInstance();
+
+    // Configures the client from the shared preferences store. False (with error) when the
+    // base URL or the trusted-certificate file is unusable.
+    bool init(QString *error);
+    bool init(const Settings &settings, QString *error);
+    bool isReady() const { return m_client != nullptr; }
+
+    QString lang() const { return m_lang.value_or(QStringLiteral("en")); }
+    QString baseUrl() const { return m_baseUrl; }
+
+    // The callback runs on the UI thread once the answer or the error has arrived, unless
+    // context is destroyed first.
+    void get(const QString &path, const QueryMap &query, QObject *context, Callback done);
+    void post(const FormMap &form, QObject *context, Callback done);
+
+    // nullopt when the body is a JSON object without a usable "message".
+    static std::optional<ApiError> toApiError(const ApiResponse &response);
+    static QString convertMapToString(const QJsonObject &map);
+    static ApiBody decodeBody(const QByteArray &bytes, const QString &contentType, QString *parseError);
+
+private:
+    ApiHandel() = default;
+    void configure(QNetworkRequest &request, const QString &path) const;
+    void handleReply(QNetworkReply *reply, const QString &path, bool isPost, QObject *context, Callback done);
+
+    QNetworkAccessManager *m_client = nullptr;
+    std::optional<QString> m_lang;
+    QString m_baseUrl;
+};

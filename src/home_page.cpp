@@ -1,0 +1,69 @@
+#include "home_page.h"
+
+#include "image_provider.h"
+#include "models.h"
+#include "navigation.h"
+#include "order_provider.h"
+#include "platform/settings.h"
+#include "platform/window_mode.h"
+#include "select_gender.h"
+
+#include <QMovie>
+#include <QPainter>
+#include <QTimer>
+
+HomePage::HomePage(QWidget *parent)
+    : TapArea(parent)
+    , m_movie(new QMovie(Assets::path(QStringLiteral("assets/home.gif")), QByteArray(), this))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(m_movie, &QMovie::frameChanged, this, [this] { update(); });
+    connect(this, &TapArea::tapped, this, [] { navP(new SelectGender); });
+}
+
+void HomePage::showEvent(QShowEvent *event)
+{
+    TapArea::showEvent(event);
+    if (!m_startedUp)
+        startUp();
+    if (m_movie->isValid()) {
+        if (m_movie->state() == QMovie::NotRunning)
+            m_movie->start();
+        else
+            m_movie->setPaused(false);
+    }
+}
+
+void HomePage::hideEvent(QHideEvent *event)
+{
+    TapArea::hideEvent(event);
+    if (m_movie->state() == QMovie::Running)
+        m_movie->setPaused(true);
+}
+
+// Once per home screen: what the next visit needs, fetched while the attract loop plays.
+void HomePage::startUp()
+{
+    m_startedUp = true;
+    Models::order().getOrder();
+    Models::img().loadLinks();
+    m_windowModePending = true;
+}
+
+void HomePage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    const QImage frame = m_movie->currentImage();
+    if (!frame.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(rect()), frame); // stretched on both axes, never letterboxed
+    }
+    if (m_windowModePending) {
+        m_windowModePending = false;
+        QTimer::singleShot(0, this, [this] {
+            WindowMode::apply(window());
+            Q_EMIT windowModeApplied();
+        });
+    }
+}

@@ -1,0 +1,198 @@
+#include "order_provider.h"
+
+#include "platform/console.h"
+#include "platform/picture_cache.h"
+#include "platform/process_runner.h"
+#include "platform/settings.h"
+#include "screen_metrics.h"
+#include "sheet.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QImageWriter>
+#include <QTimer>
+#include <QtConcurrent>
+
+// One accepted photo's way to paper. Once over (ended, failed or abandoned by the
+// watchdog) none of its late answers acts any more.
+struct OrderProvider::Run {
+    QTimer watchdog;
+    bool over = false;
+};
+
+OrderProvider::OrderProvider(PrintConfig config, Timing timing, QObject *parent)
+    : QObject(parent)
+    , m_config(std::move(config))
+    , m_timing(timing)
+{
+}
+
+OrderProvider::~OrderProvider() = default;
+
+std::optional<QString> OrderProvider::imageKey(const QString &address)
+{
+    const QStringList pieces = address.split(QStringLiteral(".com/"));
+    if (pieces.size() < 2)
+        return std::nullopt;
+    return pieces.at(1);
+}
+
+void OrderProvider::getOrder()
+{
+    fetchOrder({});
+}
+
+void OrderProvider::fetchOrder(std::function<void()> after)
+{
+    Console::line(QStringLiteral("tovik_order2"));
+    OrderRemoteDataSource::getOrder({{QStringLiteral("id"), 1}}, this, [this, after](const Outcome<MirrorOrder> &outcome) {
+        outcome.fold([](const ApiError &) { Console::line(QStringLiteral("error")); },
+                     [this](const MirrorOrder &order) {
+                         m_mirrorOrder = order;
+                         Console::line(order.describe());
+                         Console::line(QStringLiteral("tovik_order"));
+                         Q_EMIT changed();
+                     },
+                     [](const DataError &error) { Console::line(error.message); });
+        if (after)
+            after();
+    });
+}
+
+void OrderProvider::uploadImage(const QString &photoPath)
+{
+    Q_EMIT printingPageRequested();
+
+    auto run = std::make_shared<Run>();
+    run->watchdog.setSingleShot(true);
+    connect(&run->watchdog, &QTimer::timeout, this, [this, weak = std::weak_ptr<Run>(run)] {
+        const RunPtr run = weak.lock();
+        if (!run || run->over)
+            return;
+        run->over = true;
+        Console::line(QStringLiteral("print run abandoned: no end after %1 s").arg(m_timing.watchdogMs / 1000.0));
+        Q_EMIT homePageRequested();
+    });
+    run->watchdog.start(m_timing.watchdogMs);
+
+    if (m_mirrorOrder) {
+        upload(run, photoPath);
+        return;
+    }
+    // Every order fetch so far failed: try once more before giving up on this photo.
+    fetchOrder([this, run, photoPath] {
+        if (run->over)
+            return;
+        if (!m_mirrorOrder)
+            fail(run, QStringLiteral("no order to upload the photo against"));
+        else
+            upload(run, photoPath);
+    });
+}
+
+void OrderProvider::upload(const RunPtr &run, const QString &photoPath)
+{
+    const auto file = FilePart::fromPath(photoPath);
+    if (!file) {
+        fail(run, QStringLiteral("cannot read the photo %1").arg(photoPath));
+        return;
+    }
+    const auto &id = m_mirrorOrder->orderId;
+    const FormMap form{{QStringLiteral("order_id"), id ? QVariant(QString::number(*id)) : QVariant(QString())},
+                       {QStringLiteral("image"), *file}};
+    OrderRemoteDataSource::uploadImage(form, this, [this, run, photoPath](const Outcome<QString> &outcome) {
+        if (run->over)
+            return;
+        outcome.fold([&](const ApiError &) { fail(run, QStringLiteral("error")); },
+                     [&](const QString &address) {
+                         if (const auto key = imageKey(address))
+                             printImage(run, photoPath, *key);
+                         else
+                             fail(run, QStringLiteral("the upload answer has no \".com/\": %1").arg(address));
+                     },
+                     [&](const DataError &error) { fail(run, error.message); });
+    });
+}
+
+void OrderProvider::printImage(const RunPtr &run, const QString &photoPath, const QString &key)
+{
+    OrderRemoteDataSource::orderDetails({{QStringLiteral("image"), key}}, this, [this, run, photoPath](const Outcome<QString> &outcome) {
+        if (run->over)
+            return;
+        outcome.fold([&](const ApiError &) { fail(run, QStringLiteral("error")); },
+                     [&](const QString &text) { printSheet(run, photoPath, text); },
+                     [&](const DataError &error) { fail(run, error.message); });
+    });
+}
+
+void OrderProvider::printSheet(const RunPtr &run, const QString &photoPath, const QString &qrText)
+{
+    const auto &metrics = ScreenMetrics::current();
+    const double dpr = metrics.devicePixelRatio;
+    const Sheet::Layout layout = Sheet::layout(screenW(100), metrics.height, dpr);
+    const QImage sheet = Sheet::compose(PictureCache::get(photoPath), PictureCache::get(m_config.framePath), qrText, layout, dpr);
+
+    // The settle second keeps the pace of a sheet that was laid out on screen; the PNG is
+    // encoded off the UI thread so the printing animation keeps playing.
+    QTimer::singleShot(m_timing.settleMs, this, [this, run, sheet] {
+        if (run->over)
+            return;
+        auto *watcher = new QFutureWatcher<QByteArray>(this);
+        connect(watcher, &QFutureWatcher<QByteArray>::finished, this, [this, run, watcher] {
+            watcher->deleteLater();
+            if (!run->over)
+                writeAndPrint(run, watcher->result());
+        });
+        watcher->setFuture(QtConcurrent::run([sheet] {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "png");
+            return writer.write(sheet) ? png : QByteArray();
+        }));
+    });
+}
+
+void OrderProvider::writeAndPrint(const RunPtr &run, const QByteArray &png)
+{
+    if (png.isEmpty()) {
+        fail(run, QStringLiteral("cannot encode the print sheet"));
+        return;
+    }
+    const QString path = QDir(m_config.photoDir).filePath(Sheet::fileName(QDateTime::currentDateTime()));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(png) != png.size()) {
+        fail(run, QStringLiteral("cannot write the print sheet %1: %2").arg(path, file.errorString()));
+        return;
+    }
+    file.close();
+    const QStringList arguments = substituteArguments(
+        m_config.arguments, {{QStringLiteral("{file}"), QDir::toNativeSeparators(path)}, {QStringLiteral("{printer}"), m_config.printer}});
+    ProcessRunner::run(m_config.program, arguments, [this, run, guard = QPointer<OrderProvider>(this)](const ProcessExit &exit) {
+        if (!guard || run->over)
+            return;
+        if (!exit.started) {
+            fail(run, QStringLiteral("cannot start the print program %1: %2").arg(m_config.program, exit.errorString));
+            return;
+        }
+        finish(run);
+    });
+}
+
+void OrderProvider::fail(const RunPtr &run, const QString &line)
+{
+    Console::line(line);
+    run->over = true;
+    run->watchdog.stop();
+    QTimer::singleShot(m_timing.failurePauseMs, this, [this] { Q_EMIT homePageRequested(); });
+}
+
+void OrderProvider::finish(const RunPtr &run)
+{
+    run->over = true;
+    run->watchdog.stop();
+    Q_EMIT homePageRequested();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "remote.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+// Where the print job puts its sheet and how it prints it.
+struct PrintConfig {
+    QString photoDir;
+    QString framePath;
+    QString program;
+    QStringList arguments; // "{file}" and "{printer}" are replaced whole
+    QString printer;
+};
+
+// The booth's current order and the chain that turns an accepted photo into a printed
+// sheet: upload, order details, sheet, print, and back to a fresh home screen.
+class OrderProvider : public QObject
+{
+    Q_OBJECT
+public:
+    struct Timing {
+        int watchdogMs = 120'000; // a back-end that never answers must not hold the kiosk
+        int failurePauseMs = 3'000;
+        int settleMs = 1'000;
+    };
+
+    OrderProvider(PrintConfig config, Timing timing, QObject *parent = nullptr);
+    ~OrderProvider() override;
+
+    const std::optional<MirrorOrder> &mirrorOrder() const { return m_mirrorOrder; }
+
+    void getOrder();
+    void uploadImage(const QString &photoPath);
+
+    // The text after the first ".com/" up to the next one; nullopt when there is none.
+    static std::optional<QString> imageKey(const QString &address);
+
+Q_SIGNALS:
+    void changed();
+    // The printing screen is to be pushed now, before anything can fail.
+    void printingPageRequested();
+    // A print run has ended, printed or not: a fresh home screen replaces the page stack.
+    void homePageRequested();
+
+private:
+    struct Run;
+    using RunPtr = std::shared_ptr<Run>;
+
+    void fetchOrder(std::function<void()> after);
+    void upload(const RunPtr &run, const QString &photoPath);
+    void printImage(const RunPtr &run, const QString &photoPath, const QString &key);
+    void printSheet(const RunPtr &run, const QString &photoPath, const QString &qrText);
+    void writeAndPrint(const RunPtr &run, const QByteArray &png);
+    void fail(const RunPtr &run, const QString &line);
+    void finish(const RunPtr &run);
+
+    PrintConfig m_config;
+    Timing m_timing;
+    std::optional<MirrorOrder> m_mirrorOrder;
+};

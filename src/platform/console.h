@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Diagnostics are plain lines on standard output, without levels or time stamps: an
+// operator reads them in the kiosk's log. Tests install a sink to read them back.
+namespace Console {
+void line(const QString &text);
+
+using Sink = std::function<void(const QString &)>;
+// Replaces the sink; an empty function restores standard output. Returns the previous one.
+Sink setSink(Sink sink);
+}

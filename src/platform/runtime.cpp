@@ -1,0 +1,58 @@
+#include "runtime.h"
+
+#include "console.h"
+#include "settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+void Runtime::prepare(int argc, char *argv[])
+{
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#ifdef Q_OS_LINUX
+    // Without a GPU the OpenGL path leaves translucent layers over the browser off the real
+    // screen; the software scene graph composites them correctly.
+    const bool gpu = QFileInfo::exists(QStringLiteral("/dev/dri"));
+    if (!gpu && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    auto add = [&flags](const char *flag) {
+        if (!flags.contains(flag))
+            flags += QByteArray(flags.isEmpty() ? "" : " ") + flag;
+    };
+    if (!gpu)
+        add("--disable-gpu");
+    // Chromium's sandbox refuses to run as root; elsewhere it stays on.
+    if (geteuid() == 0)
+        add("--no-sandbox");
+    if (!flags.isEmpty())
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+#endif
+}
+
+QString Runtime::configPath(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (a == QLatin1String("--config") && i + 1 < arguments.size())
+            return arguments.at(i + 1);
+        if (a.startsWith(QLatin1String("--config=")))
+            return a.mid(9);
+    }
+    return {};
+}
+
+void Runtime::prepareFolders(const Settings &settings)
+{
+    Assets::setDir(settings.assetsDir());
+    const QString photoDir = settings.photoDir();
+    if (!QDir().mkpath(photoDir))
+        Console::line(QStringLiteral("cannot create the photo folder %1").arg(photoDir));
+}

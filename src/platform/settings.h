@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QSettings;
+
+// The one INI file that is both the deployment configuration and the preferences store.
+// A missing file or key means the default; unknown keys are ignored.
+class Settings
+{
+public:
+    // Opens the store at path, or at mirror-kiosk.ini in the per-user configuration folder
+    // when path is empty. Fails (returns nullptr and fills error) when the file exists but
+    // cannot be read or parsed.
+    static std::unique_ptr<Settings> open(const QString &path, QString *error);
+
+    // The store opened at start, shared by every later user; nullptr before start.
+    static Settings *shared();
+    static void setShared(std::unique_ptr<Settings> settings);
+
+    explicit Settings(std::unique_ptr<QSettings> store);
+    ~Settings();
+
+    QString fileName() const;
+
+    // Preference written by the operator; empty when absent.
+    QString languageCode() const;
+
+    QString baseUrl() const;
+    QString caFile() const;
+    QString photoDir() const;
+    QString assetsDir() const;
+    QString defaultLink() const;
+    QString captureProgram() const;
+    QStringList captureArguments() const;
+    QString printProgram() const;
+    QStringList printArguments() const;
+    QString printer() const;
+    int orderWatchdogSeconds() const;
+    int failurePauseMs() const;
+
+    QString value(const QString &key, const QString &fallback = {}) const;
+    QStringList list(const QString &key, const QStringList &fallback) const;
+
+    static QString defaultConfigPath();
+    static QString programDir();
+
+private:
+    std::unique_ptr<QSettings> m_store;
+};
+
+// Replaces each argument that is exactly a placeholder ("{path}", "{file}", "{printer}")
+// by its value. Whole arguments only, so nothing is ever parsed by a shell.
+QStringList substituteArguments(const QStringList &arguments, const QList<std::pair<QString, QString>> &values);
+
+// Packaged assets are named as "assets/home.gif"; they are looked up in the assets folder
+// of the settings (set once at start, or by a test).
+namespace Assets {
+void setDir(const QString &dir);
+QString dir();
+QString path(const QString &assetName);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+// The print sheet: the photo and the frame scaled to cover, and the QR box at the
+// bottom-right corner. Composed on a QImage, never grabbed from a widget.
+namespace Sheet {
+struct Layout {
+    QSizeF sheet;   // logical pixels
+    QRectF qrBox;
+    QSize pixels;   // the PNG's size
+};
+
+// screenWidth: the full width of the root area; windowHeight: the window's logical height,
+// which caps the sheet on landscape screens.
+Layout layout(double screenWidth, double windowHeight, double devicePixelRatio);
+
+QImage compose(const QImage &photo, const QImage &frame, const QString &qrText, const Layout &layout, double devicePixelRatio);
+
+// "Ssscreenshot_2024-05-01T14-03-59.png"
+QString fileName(const QDateTime &localTime);
+}
+
+// The photo's stamp: 20240501T134512345 or, with a sub-millisecond part, 20240501T134512345678.
+QString photoStamp(const QDateTime &localTimeMs, int microsecondsOfMillisecond);
+// The stamp of the current local time, to the microsecond.
+QString photoStampNow();

@@ -1,0 +1,34 @@
+// Screen-capture helper: `mirror-capture savescreenshot PATH` writes the whole screen of
+// the current display to PATH as PNG. Exit code 0 on success; otherwise a message on
+// standard error and a non-zero code.
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QPixmap>
+#include <QScreen>
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    const QStringList args = QGuiApplication::arguments();
+    if (args.size() != 3 || args.at(1) != QLatin1String("savescreenshot")) {
+        std::fprintf(stderr, "usage: mirror-capture savescreenshot PATH\n");
+        return 2;
+    }
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        std::fprintf(stderr, "no screen to capture\n");
+        return 3;
+    }
+    const QPixmap shot = screen->grabWindow(0);
+    if (shot.isNull()) {
+        std::fprintf(stderr, "the screen could not be captured\n");
+        return 4;
+    }
+    QImageWriter writer(args.at(2), "png");
+    if (!writer.write(shot.toImage())) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(args.at(2)), qPrintable(writer.errorString()));
+        return 5;
+    }
+    return 0;
+}
