@@ -243,8 +243,22 @@ void ApiHandel::configure(QNetworkRequest &request, const QString &path) const
     MyHttpOverrides::current().applyTo(request);
 }
 
+namespace {
+// Calling the client before init is the caller's error; it still ends in a failure, not a crash.
+bool refuseUnconfigured(QNetworkAccessManager *client, const QString &path, QObject *context, const ApiHandel::Callback &done)
+{
+    if (client)
+        return false;
+    Console::line(QStringLiteral("the API client is used before init"));
+    QMetaObject::invokeMethod(context, [done, path] { done(Result<ApiResponse>::failure(serverErrorFor(path))); }, Qt::QueuedConnection);
+    return true;
+}
+}
+
 void ApiHandel::get(const QString &path, const QueryMap &query, QObject *context, Callback done)
 {
+    if (refuseUnconfigured(m_client, path, context, done))
+        return;
     QUrl url(m_baseUrl + path);
     if (!query.isEmpty()) {
         QUrlQuery q;
@@ -262,6 +276,8 @@ void ApiHandel::post(const FormMap &form, QObject *context, Callback done)
 {
     Console::line(uploadPath);
     Console::line(formMapToString(form));
+    if (refuseUnconfigured(m_client, uploadPath, context, done))
+        return;
 
     auto multiPart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
     for (const auto &[key, value] : form) {
@@ -280,7 +296,7 @@ void ApiHandel::post(const FormMap &form, QObject *context, Callback done)
         if (!device->open(QIODevice::ReadOnly)) {
             const QString text = QStringLiteral("cannot read %1: %2").arg(file->path, device->errorString());
             Console::line(text);
-            QMetaObject::invokeMethod(context, [done, text] { done(Result<ApiResponse>::failure(serverErrorFor(uploadPath))); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(context, [done] { done(Result<ApiResponse>::failure(serverErrorFor(uploadPath))); }, Qt::QueuedConnection);
             return;
         }
         QHttpPart part;

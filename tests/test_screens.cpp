@@ -1,0 +1,262 @@
+#include "filter_page.h"
+#include "home_page.h"
+#include "preview_image.h"
+#include "printing_page.h"
+#include "select_gender.h"
+#include "platform/lottie_view.h"
+#include "support/http_test_server.h"
+#include "support/kiosk_fixture.h"
+
+#include <QLabel>
+#include <QMovie>
+#include <QtTest>
+
+class TestScreens : public QObject
+{
+    Q_OBJECT
+
+    static int lineCount(const ConsoleCapture &c, const QString &line) { return int(c.lines.count(line)); }
+
+private Q_SLOTS:
+    void screenRelativeSizes()
+    {
+        ScreenMetrics::set(1080, 1920, 1.0);
+        QCOMPARE(screenW(100), 1080.0);
+        QCOMPARE(screenH(50), 960.0);
+        QVERIFY(qAbs(screenSp(20) - 57.75) < 0.01);
+        QVERIFY(qAbs(screenSp(16) - 36.97) < 0.01);
+    }
+
+    void rootHasNoPageStackWhileItHasNoArea()
+    {
+        ConsoleCapture console;
+        QWidget window;
+        window.resize(400, 400);
+        auto *root = new MyApp(&window, 0);
+        root->setGeometry(0, 0, 0, 300);
+        window.show();
+        QCoreApplication::processEvents();
+        QVERIFY(!root->pageStack());
+        QVERIFY(console.lines.isEmpty());
+
+        root->setGeometry(0, 0, 360, 640);
+        QTRY_VERIFY(root->pageStack());
+        QCOMPARE(console.lines.mid(0, 2), (QStringList{QStringLiteral("360"), QStringLiteral("640")}));
+        QCOMPARE(ScreenMetrics::current().width, 360.0);
+        QPointer<PageStack> stack = root->pageStack();
+        const int pages = int(stack->pages().size());
+
+        // A new size: new lines and metrics, the same page stack and pages.
+        root->setGeometry(0, 0, 300, 500);
+        QTRY_VERIFY(console.lines.contains(QStringLiteral("500")));
+        QCOMPARE(root->pageStack(), stack.data());
+        QCOMPARE(int(stack->pages().size()), pages);
+
+        const qsizetype before = console.lines.size();
+        root->setGeometry(0, 0, 300, 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(console.lines.size(), before);
+        Constants::navState().attach(nullptr);
+    }
+
+    void navigationKeepsCoveredPagesAlive()
+    {
+        KioskFixture kiosk;
+        QPointer<QWidget> a = new QWidget, b = new QWidget, c = new QWidget;
+        navP(a);
+        navP(b);
+        QCOMPARE(kiosk.stack->pages(), (QList<QWidget *>{a, b}));
+        a->setProperty("state", 7);
+        navPop();
+        QCOMPARE(kiosk.stack->pages(), (QList<QWidget *>{a}));
+        QVERIFY(a->isVisible());
+        QCOMPARE(a->property("state").toInt(), 7);
+        QTRY_VERIFY(!b);
+        navP(b = new QWidget);
+        navPARU(c);
+        QCOMPARE(kiosk.stack->pages(), (QList<QWidget *>{c}));
+        QTRY_VERIFY(!a && !b);
+    }
+
+    void homeStartsUpOncePerInstance()
+    {
+        KioskFixture kiosk;
+        ConsoleCapture console;
+        auto *home = new HomePage;
+        navP(home);
+        QTRY_COMPARE(lineCount(console, QStringLiteral("tovik_order2")), 1);
+        QSignalSpy windowMode(home, &HomePage::windowModeApplied);
+        QVERIFY(windowMode.wait());
+        QVERIFY(home->movie()->isValid());
+
+        KioskFixture::tap(home);
+        auto *gender = kiosk.top<SelectGender>();
+        QVERIFY(gender);
+        KioskFixture::tap(gender->closeBadge());
+        QCOMPARE(kiosk.stack->top(), home);
+        QTest::qWait(50);
+        QCOMPARE(lineCount(console, QStringLiteral("tovik_order2")), 1);
+        QCOMPARE(windowMode.count(), 1);
+
+        // After a print run a fresh home screen fetches again.
+        navPARU(new HomePage);
+        QTRY_COMPARE(lineCount(console, QStringLiteral("tovik_order2")), 2);
+    }
+
+    void genderScreenLayout()
+    {
+        KioskFixture kiosk;
+        auto *page = new SelectGender;
+        navP(page);
+        QTRY_VERIFY(page->isVisible());
+        QCOMPARE(page->closeBadge()->size(), QSize(50, 50));
+        QCOMPARE(page->closeBadge()->geometry().topLeft(), QPoint(515, 134)); // centred, screenH(7) down
+        const auto tiles = page->tiles();
+        QCOMPARE(tiles.size(), 2);
+        QCOMPARE(tiles[0]->gender().title, QStringLiteral("MALE"));
+        QCOMPARE(tiles[1]->gender().value, QStringLiteral("female"));
+        for (GenderTile *tile : tiles)
+            QCOMPARE(tile->size(), QSize(432, 768));
+        QCOMPARE(tiles[0]->x(), 72);
+        QCOMPARE(tiles[1]->x() - tiles[0]->geometry().right() - 1, 72);
+        QCOMPARE(1080 - tiles[1]->geometry().right() - 1, 72);
+        const auto labels = page->findChildren<QLabel *>();
+        QCOMPARE(labels.size(), 2);
+        QCOMPARE(labels[0]->text(), QStringLiteral("Choose your gender"));
+        QCOMPARE(labels[0]->font().pixelSize(), 58);
+        QVERIFY(labels[0]->font().bold());
+        QCOMPARE(labels[1]->text(), QStringLiteral("Fore clothing use"));
+        QCOMPARE(labels[1]->font().pixelSize(), 37);
+        // The tile's picture sits between the top gap and the label box.
+        QVERIFY(tiles[0]->pictureRect().top() >= 96);
+    }
+
+    void genderTilesOpenThatGendersOutfits_data()
+    {
+        QTest::addColumn<int>("tile");
+        QTest::addColumn<QStringList>("images");
+        QTest::newRow("male") << 0 << QStringList{"assets/4.png", "assets/5.png", "assets/6.png"};
+        QTest::newRow("female") << 1 << QStringList{"assets/1.png", "assets/2.png", "assets/3.png"};
+    }
+
+    void genderTilesOpenThatGendersOutfits()
+    {
+        QFETCH(int, tile);
+        QFETCH(QStringList, images);
+        KioskFixture kiosk;
+        auto *gender = new SelectGender;
+        navP(gender);
+        KioskFixture::tap(gender->tiles()[tile]);
+        auto *outfits = kiosk.top<FilterPage>();
+        QVERIFY(outfits);
+        QStringList seen;
+        for (FilterWidget *w : outfits->tiles())
+            seen << w->filter()->image;
+        QCOMPARE(seen, images);
+        KioskFixture::tap(outfits->closeBadge());
+        QCOMPARE(kiosk.stack->top(), gender);
+    }
+
+    void outfitScreenLayoutAndLinkAtTapTime()
+    {
+        KioskFixture kiosk;
+        Models::img().goToFilterPage(QStringLiteral("female"));
+        auto *page = kiosk.top<FilterPage>();
+        QVERIFY(page);
+        QTRY_VERIFY(page->isVisible());
+        const auto tiles = page->tiles();
+        QCOMPARE(tiles.size(), 3);
+        for (FilterWidget *tile : tiles)
+            QCOMPARE(tile->size(), QSize(324, 672));
+        QCOMPARE(tiles[0]->x(), 27);
+        QCOMPARE(tiles[1]->x() - tiles[0]->geometry().right() - 1, 27);
+        QCOMPARE(tiles[2]->x() - tiles[1]->geometry().right() - 1, 27);
+        // A picture smaller than the tile keeps its size, centred.
+        const QRectF picture = tiles[0]->pictureRect();
+        QCOMPARE(picture.size(), QSizeF(280, 420));
+        QCOMPARE(picture.center(), QRectF(tiles[0]->rect()).center());
+
+        Models::img().applyLinks(LinksFile::parse("https://a/\nhttps://b/\nhttps://c/\nhttps://d/\nhttps://e/\nhttps://f/\n"));
+        KioskFixture::tap(tiles[1]);
+        auto *camera = kiosk.top<CameraPage>();
+        QVERIFY(camera);
+        QCOMPARE(camera->link(), QStringLiteral("https://b/"));
+    }
+
+    void outfitScreenWithNoOutfits()
+    {
+        KioskFixture kiosk;
+        auto *page = new FilterPage; // before any gender was chosen
+        navP(page);
+        QVERIFY(page->tiles().isEmpty());
+        QCOMPARE(page->findChildren<QLabel *>().size(), 2);
+    }
+
+    void previewLayout()
+    {
+        KioskFixture kiosk;
+        QTemporaryDir dir;
+        const QString photo = dir.filePath(QStringLiteral("p.png"));
+        QImage shot(1080, 1920, QImage::Format_RGB32);
+        shot.fill(Qt::red);
+        QVERIFY(shot.save(photo));
+        auto *page = new PreviewImage(photo);
+        navP(page);
+        QTRY_VERIFY(page->isVisible());
+        QCOMPARE(page->photoBox()->size(), QSize(594, 1152));
+        QCOMPARE(page->photoBox()->x(), (1080 - 594) / 2);
+        const QRect accept = page->acceptButton()->geometry(), discard = page->discardButton()->geometry();
+        QCOMPARE(accept.top(), 192);
+        QVERIFY(accept.left() < discard.left());
+        QVERIFY(discard.bottom() < page->photoBox()->y());
+        QCOMPARE(page->photoBox()->y(), 192 + accept.height() + 134);
+        // The photo is stretched over the whole box; the frame's border is drawn over it.
+        const QImage drawn = page->photoBox()->grab().toImage();
+        QCOMPARE(drawn.pixelColor(297, 576), QColor(Qt::red));
+        QVERIFY(drawn.pixelColor(2, 576) != QColor(Qt::red));
+
+        KioskFixture::tap(page->discardButton());
+        QVERIFY(!kiosk.top<PreviewImage>());
+        QVERIFY(QFile::exists(photo));
+    }
+
+    void previewOfAnUnreadablePhotoStillWorks()
+    {
+        KioskFixture kiosk;
+        ConsoleCapture console;
+        auto *page = new PreviewImage(QStringLiteral("/nonexistent/photo.png"));
+        navP(page);
+        QVERIFY(page->photoBox()->photo().isNull());
+        const QImage drawn = page->photoBox()->grab().toImage();
+        QCOMPARE(drawn.pixelColor(297, 576), QColor(0xE0, 0xE0, 0xE0));
+    }
+
+    void printingScreen()
+    {
+        KioskFixture kiosk;
+        auto *page = new PrintingPage;
+        navP(page);
+        QTRY_VERIFY(page->isVisible());
+        const auto labels = page->findChildren<QLabel *>();
+        QCOMPARE(labels.size(), 2);
+        QCOMPARE(labels[0]->text(), QStringLiteral("Your photo is in the "));
+        QCOMPARE(labels[1]->text(), QStringLiteral("printing stage"));
+        QVERIFY(page->animation()->isLoaded());
+        QCOMPARE(page->animation()->size(), page->animation()->naturalSize());
+        QCOMPARE(page->animation()->x(), (1080 - page->animation()->width()) / 2);
+        const int first = page->animation()->currentFrame();
+        QTRY_VERIFY(page->animation()->currentFrame() != first);
+    }
+
+    void printingAnimationNarrowedToTheScreen()
+    {
+        KioskFixture kiosk(QSize(300, 600));
+        auto *page = new PrintingPage;
+        navP(page);
+        QCOMPARE(page->animation()->width(), 300);
+        QCOMPARE(page->animation()->height(), 300); // 400 x 400 kept square
+    }
+};
+
+QTEST_MAIN(TestScreens)
+#include "test_screens.moc"
