@@ -1,0 +1,246 @@
+// A demo of the booth's order service for trying the kiosk without one:
+//   mirror-demo-backend [--port 8780] [--data DIR] [--assets DIR] [--public-url URL] [--fault MODE]
+// It answers the kiosk's three endpoints under /api/, keeps uploaded photos in DATA/uploads,
+// serves them back under /photos/ (the address the printed QR code holds), and serves the
+// demo try-on page under /tryon/. Each request is logged on one line. Faults for tests:
+// status500, text, shape, delay (or none), at start or through GET /control/fault?mode=M
+// from this machine.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkInterface>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QThread>
+#include <QtConcurrent>
+#include <cstdio>
+
+namespace {
+QString faultMode = QStringLiteral("none");
+QString dataDir;
+QString assetsDir;
+QString publicUrl;
+
+void logLine(const QString &line)
+{
+    std::fprintf(stdout, "%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+QHttpServerResponse json(const QJsonObject &body, QHttpServerResponse::StatusCode status = QHttpServerResponse::StatusCode::Ok)
+{
+    return QHttpServerResponse(QByteArray("application/json"), QJsonDocument(body).toJson(QJsonDocument::Compact), status);
+}
+
+QHttpServerResponse success(const QJsonValue &data)
+{
+    return json(QJsonObject{{QStringLiteral("code"), 200}, {QStringLiteral("message"), QStringLiteral("ok")}, {QStringLiteral("data"), data}});
+}
+
+// The fault the operator or a test asked for, or nothing.
+std::optional<QHttpServerResponse> fault()
+{
+    if (faultMode == QLatin1String("status500"))
+        return json(QJsonObject{{QStringLiteral("code"), 500}, {QStringLiteral("message"), QStringLiteral("demo fault")}},
+                    QHttpServerResponse::StatusCode::InternalServerError);
+    if (faultMode == QLatin1String("text"))
+        return QHttpServerResponse(QByteArray("text/plain"), QByteArray("demo fault: not JSON"), QHttpServerResponse::StatusCode::Ok);
+    if (faultMode == QLatin1String("shape"))
+        return success(QJsonValue(QStringLiteral("a shape nobody expects")));
+    return std::nullopt;
+}
+
+QFuture<QHttpServerResponse> answer(std::function<QHttpServerResponse()> make)
+{
+    if (faultMode == QLatin1String("delay")) {
+        // A back-end that stalls: the kiosk must get back to its attract screen by itself.
+        return QtConcurrent::run([] {
+            QThread::sleep(300);
+            return success(QJsonValue());
+        });
+    }
+    if (auto f = fault())
+        return QtFuture::makeReadyFuture(std::move(*f));
+    return QtFuture::makeReadyFuture(make());
+}
+
+QString describe(const QHttpServerRequest &request)
+{
+    return QStringLiteral("%1 %2 lang=%3").arg(request.method() == QHttpServerRequest::Method::Post ? QStringLiteral("POST") : QStringLiteral("GET"),
+                                                request.url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority),
+                                                QString::fromUtf8(request.value("lang")));
+}
+
+struct Part {
+    QByteArray name;
+    QByteArray fileName;
+    QByteArray data;
+};
+
+QList<Part> multipart(const QHttpServerRequest &request)
+{
+    const QByteArray type = request.value("content-type");
+    QByteArray boundary = type.mid(type.indexOf("boundary=") + 9).trimmed();
+    if (boundary.startsWith('"'))
+        boundary = boundary.mid(1, boundary.size() - 2);
+    const QByteArray body = request.body();
+    const QByteArray delimiter = "--" + boundary;
+    QList<Part> parts;
+    qsizetype pos = body.indexOf(delimiter);
+    static const QRegularExpression nameRe(QStringLiteral("name=\"([^\"]*)\"")), fileRe(QStringLiteral("filename=\"([^\"]*)\""));
+    while (pos >= 0 && !boundary.isEmpty()) {
+        pos += delimiter.size();
+        if (body.mid(pos, 2) == "--")
+            break;
+        pos += 2;
+        const qsizetype next = body.indexOf("\r\n" + delimiter, pos);
+        if (next < 0)
+            break;
+        const QByteArray raw = body.mid(pos, next - pos);
+        const qsizetype split = raw.indexOf("\r\n\r\n");
+        const QString head = QString::fromUtf8(raw.left(split));
+        Part part;
+        part.name = nameRe.match(head).captured(1).toUtf8();
+        part.fileName = fileRe.match(head).captured(1).toUtf8();
+        part.data = raw.mid(split + 4);
+        parts << part;
+        pos = next + 2;
+    }
+    return parts;
+}
+
+bool isSafeKey(const QString &key)
+{
+    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_-]+\\.png$"));
+    return safe.match(key).hasMatch();
+}
+
+QString defaultPublicUrl(quint16 port)
+{
+    // A phone on the booth's network reaches the demo through the first LAN address.
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+            return QStringLiteral("http://%1:%2").arg(address.toString()).arg(port);
+    }
+    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("port"), QStringLiteral("Port to listen on."), QStringLiteral("port"), QStringLiteral("8780")});
+    parser.addOption({QStringLiteral("data"), QStringLiteral("Folder for uploaded photos."), QStringLiteral("dir"), QDir::tempPath() + QStringLiteral("/mirror-demo")});
+    parser.addOption({QStringLiteral("assets"), QStringLiteral("The kiosk's assets folder (outfit pictures)."), QStringLiteral("dir"),
+                      QCoreApplication::applicationDirPath() + QStringLiteral("/assets")});
+    parser.addOption({QStringLiteral("public-url"), QStringLiteral("Address phones use to reach this server."), QStringLiteral("url")});
+    parser.addOption({QStringLiteral("listen"), QStringLiteral("Address to listen on."), QStringLiteral("address"), QStringLiteral("0.0.0.0")});
+    parser.addOption({QStringLiteral("fault"), QStringLiteral("none, status500, text, shape or delay."), QStringLiteral("mode"), QStringLiteral("none")});
+    parser.process(app);
+
+    const quint16 port = quint16(parser.value(QStringLiteral("port")).toUInt());
+    dataDir = parser.value(QStringLiteral("data"));
+    assetsDir = parser.value(QStringLiteral("assets"));
+    faultMode = parser.value(QStringLiteral("fault"));
+    publicUrl = parser.isSet(QStringLiteral("public-url")) ? parser.value(QStringLiteral("public-url")) : defaultPublicUrl(port);
+    QDir().mkpath(dataDir + QStringLiteral("/uploads"));
+    QThreadPool::globalInstance()->setMaxThreadCount(16);
+
+    QHttpServer server;
+    server.route(QStringLiteral("/api/mirror_details"), QHttpServerRequest::Method::Get, [](const QHttpServerRequest &request) {
+        logLine(describe(request));
+        return answer([] {
+            return success(QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("order"), QJsonObject{{QStringLiteral("id"), 101}}}});
+        });
+    });
+    server.route(QStringLiteral("/api/add_order_details"), QHttpServerRequest::Method::Post, [](const QHttpServerRequest &request) {
+        const QList<Part> parts = multipart(request);
+        QStringList seen;
+        QByteArray image;
+        for (const Part &part : parts) {
+            if (part.fileName.isEmpty())
+                seen << QStringLiteral("%1=%2").arg(QString::fromUtf8(part.name), QString::fromUtf8(part.data));
+            else
+                seen << QStringLiteral("%1=file(%2, %3 bytes, sha256 %4)")
+                            .arg(QString::fromUtf8(part.name), QString::fromUtf8(part.fileName))
+                            .arg(part.data.size())
+                            .arg(QString::fromLatin1(QCryptographicHash::hash(part.data, QCryptographicHash::Sha256).toHex()));
+            if (part.name == "image")
+                image = part.data;
+        }
+        logLine(describe(request) + QStringLiteral(" parts: ") + seen.join(QStringLiteral("; ")));
+        return answer([image] {
+            if (image.isEmpty())
+                return json(QJsonObject{{QStringLiteral("code"), 422}, {QStringLiteral("message"), QJsonObject{{QStringLiteral("image"), QJsonArray{QStringLiteral("The image is required.")}}}}},
+                            QHttpServerResponse::StatusCode::UnprocessableEntity);
+            const QString key = QString::number(QDateTime::currentMSecsSinceEpoch()) + QLatin1Char('-')
+                + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".png");
+            QFile file(dataDir + QStringLiteral("/uploads/") + key);
+            if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size())
+                return json(QJsonObject{{QStringLiteral("code"), 500}, {QStringLiteral("message"), QStringLiteral("cannot store the photo")}},
+                            QHttpServerResponse::StatusCode::InternalServerError);
+            // The kiosk cuts the key out after ".com/"; the host is a reserved example name.
+            return success(QJsonObject{{QStringLiteral("image"), QStringLiteral("https://uploads.example.com/") + key}});
+        });
+    });
+    server.route(QStringLiteral("/api/order_details"), QHttpServerRequest::Method::Get, [](const QHttpServerRequest &request) {
+        logLine(describe(request));
+        const QString key = request.query().queryItemValue(QStringLiteral("image"), QUrl::FullyDecoded);
+        return answer([key] {
+            if (!isSafeKey(key) || !QFile::exists(dataDir + QStringLiteral("/uploads/") + key))
+                return json(QJsonObject{{QStringLiteral("code"), 404}, {QStringLiteral("message"), QStringLiteral("no such photo")}},
+                            QHttpServerResponse::StatusCode::NotFound);
+            return success(QJsonValue(publicUrl + QStringLiteral("/photos/") + key));
+        });
+    });
+    server.route(QStringLiteral("/photos/<arg>"), [](const QString &key, const QHttpServerRequest &request) {
+        logLine(describe(request));
+        QFile file(dataDir + QStringLiteral("/uploads/") + key);
+        if (!isSafeKey(key) || !file.open(QIODevice::ReadOnly))
+            return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
+        return QHttpServerResponse(QByteArray("image/png"), file.readAll());
+    });
+    server.route(QStringLiteral("/tryon/"), [](const QHttpServerRequest &request) {
+        logLine(describe(request));
+        QFile page(QStringLiteral(":/demo/tryon.html"));
+        page.open(QIODevice::ReadOnly);
+        return QHttpServerResponse(QByteArray("text/html; charset=utf-8"), page.readAll());
+    });
+    server.route(QStringLiteral("/tryon/outfits/<arg>"), [](const QString &name, const QHttpServerRequest &request) {
+        logLine(describe(request));
+        static const QRegularExpression outfit(QStringLiteral("^[1-6]\\.png$"));
+        QFile file(assetsDir + QLatin1Char('/') + name);
+        if (!outfit.match(name).hasMatch() || !file.open(QIODevice::ReadOnly))
+            return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
+        return QHttpServerResponse(QByteArray("image/png"), file.readAll());
+    });
+    server.route(QStringLiteral("/control/fault"), [](const QHttpServerRequest &request) {
+        if (!request.remoteAddress().isLoopback())
+            return QHttpServerResponse(QHttpServerResponse::StatusCode::Forbidden);
+        const QString mode = request.query().queryItemValue(QStringLiteral("mode"));
+        static const QStringList modes{QStringLiteral("none"), QStringLiteral("status500"), QStringLiteral("text"), QStringLiteral("shape"), QStringLiteral("delay")};
+        if (!modes.contains(mode))
+            return QHttpServerResponse(QHttpServerResponse::StatusCode::BadRequest);
+        faultMode = mode;
+        logLine(QStringLiteral("fault mode: ") + mode);
+        return QHttpServerResponse(QByteArray("text/plain"), mode.toUtf8());
+    });
+
+    if (server.listen(QHostAddress(parser.value(QStringLiteral("listen"))), port) == 0) {
+        std::fprintf(stderr, "cannot listen on port %u\n", port);
+        return 1;
+    }
+    logLine(QStringLiteral("demo back-end on port %1, photos in %2, QR codes point at %3, fault mode %4")
+                .arg(port).arg(dataDir, publicUrl, faultMode));
+    return app.exec();
+}
