@@ -95,7 +95,7 @@ private Q_SLOTS:
         QFETCH(ApiErrorKind, kind);
         QFETCH(bool, withResponse);
 
-        HttpTestServer server([&](const HttpRequest &) { return HttpReply{status, contentType, body, {}, false}; });
+        HttpTestServer server([&](const HttpRequest &) { return HttpReply{status, contentType, body, {}, false, false}; });
         initClient(server.baseUrl());
         const auto result = get(QStringLiteral("mirror_details"));
         QVERIFY(result);

@@ -31,9 +31,10 @@ struct HttpReply {
     QByteArray body;
     QList<std::pair<QByteArray, QByteArray>> extraHeaders;
     bool hangUp = false; // close the connection without answering
+    bool silent = false; // keep the connection open and never answer
 
-    static HttpReply json(int status, const QByteArray &body) { return HttpReply{status, "application/json", body, {}, false}; }
-    static HttpReply text(int status, const QByteArray &body) { return HttpReply{status, "text/plain; charset=utf-8", body, {}, false}; }
+    static HttpReply json(int status, const QByteArray &body) { return HttpReply{status, "application/json", body, {}, false, false}; }
+    static HttpReply text(int status, const QByteArray &body) { return HttpReply{status, "text/plain; charset=utf-8", body, {}, false, false}; }
 };
 
 class HttpTestServer : public QObject
@@ -101,6 +102,8 @@ private:
             buffer.remove(0, headerEnd + 4 + length);
             m_requests << request;
             const HttpReply reply = m_handler(request);
+            if (reply.silent)
+                continue;
             if (reply.hangUp) {
                 socket->abort();
                 return;
