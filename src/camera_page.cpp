@@ -91,6 +91,9 @@ PermissionDialog::PermissionDialog(PermissionKind kind, QWidget *context)
         context->installEventFilter(this);
         setGeometry(context->rect());
     }
+    m_card->setFixedWidth(qMax(qMin(width() - 48, 640), 200));
+    m_card->adjustSize();
+    m_card->move((width() - m_card->width()) / 2, (height() - m_card->height()) / 2);
     show();
     raise();
 }
@@ -118,10 +121,13 @@ void PermissionDialog::ask(PermissionKind kind, QObject *receiver, std::function
 
 void PermissionDialog::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 138)); // the usual modal barrier
-    const int w = qMin(width() - 48, 640);
-    m_card->setFixedWidth(qMax(w, 200));
+    QPainter(this).fillRect(rect(), QColor(0, 0, 0, 138)); // the usual modal barrier
+}
+
+void PermissionDialog::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_card->setFixedWidth(qMax(qMin(width() - 48, 640), 200));
     m_card->adjustSize();
     m_card->move((width() - m_card->width()) / 2, (height() - m_card->height()) / 2);
 }
@@ -248,17 +254,23 @@ void CaptureOverlay::paintEvent(QPaintEvent *)
 void CaptureOverlay::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    if (m_singleTap.isActive()) {
-        // A second tap within the interval: a double tap, which always closes the page.
-        m_singleTap.stop();
-        m_swallowRelease = true;
-        navPop();
-    }
+    // A second tap within the interval is a double tap, which always closes the page.
+    if (m_singleTap.isActive())
+        doubleTap();
 }
 
 void CaptureOverlay::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    mousePressEvent(event);
+    event->accept();
+    if (!m_swallowRelease)
+        doubleTap();
+}
+
+void CaptureOverlay::doubleTap()
+{
+    m_singleTap.stop();
+    m_swallowRelease = true;
+    navPop();
 }
 
 void CaptureOverlay::mouseReleaseEvent(QMouseEvent *event)

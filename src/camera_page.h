@@ -40,6 +40,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -79,6 +80,7 @@ protected:
 
 private:
     enum class Target { page, prompt };
+    void doubleTap();
     CameraPage *m_page;
     QWidget *m_veil;
     LottieView *m_loading;

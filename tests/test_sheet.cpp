@@ -105,13 +105,6 @@ private Q_SLOTS:
         const QImage sheet = Sheet::compose(QImage(), QImage(), QString::fromUtf8(utf8), layout, utf8.size() > 1000 ? 4.0 : 1.0);
         const QString path = write(sheet, QStringLiteral("qr.png"));
         const auto decoded = zbar(path);
-        if (utf8.isEmpty()) {
-            // zbar reports no symbol for an empty payload; the code itself is a version-1 one.
-            const QrPainter::Geometry g = QrPainter::geometry(183.6, 21);
-            QCOMPARE(g.moduleSize, 7.5);
-            QCOMPARE(sheet.pixelColor(int(896.4 + g.code.x() + 1), int(1339.2 + g.code.y() + 1)), QColor(Qt::black));
-            return;
-        }
         QVERIFY(decoded);
         QCOMPARE(*decoded, utf8);
     }
