@@ -246,6 +246,13 @@ private Q_SLOTS:
         QCOMPARE(page->animation()->x(), (1080 - page->animation()->width()) / 2);
         const int first = page->animation()->currentFrame();
         QTRY_VERIFY(page->animation()->currentFrame() != first);
+        // The player draws the file's shapes, not just an empty box of the right size.
+        const QImage drawn = page->grab(page->animation()->geometry()).toImage();
+        int lit = 0;
+        for (int y = 0; y < drawn.height(); y += 4)
+            for (int x = 0; x < drawn.width(); x += 4)
+                lit += drawn.pixelColor(x, y) != QColor(Qt::black) ? 1 : 0;
+        QVERIFY(lit > 100);
     }
 
     void printingAnimationNarrowedToTheScreen()

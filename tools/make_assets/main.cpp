@@ -4,9 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -234,92 +231,112 @@ void homeFrames(const QString &dir)
 }
 
 // --- Lottie ---------------------------------------------------------------------------
+// Written by hand rather than with QJsonObject: the player reads "ty" before the other
+// members of a shape, and QJsonObject would sort the keys.
 
-QJsonObject fixed(const QJsonArray &value)
+using Members = QList<std::pair<QString, QString>>;
+
+QString obj(const Members &members)
 {
-    return QJsonObject{{QStringLiteral("a"), 0}, {QStringLiteral("k"), value}};
+    QStringList parts;
+    for (const auto &[key, value] : members)
+        parts << QStringLiteral("\"%1\":%2").arg(key, value);
+    return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
-QJsonObject fixed(double value)
+QString num(double v)
 {
-    return QJsonObject{{QStringLiteral("a"), 0}, {QStringLiteral("k"), value}};
+    return QString::number(v, 'g', 8);
 }
 
-QJsonObject animated(const QList<std::pair<int, QJsonArray>> &keys)
+QString arr(const QList<double> &values)
 {
-    QJsonArray frames;
+    QStringList parts;
+    for (double v : values)
+        parts << num(v);
+    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+QString str(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString fixed(const QList<double> &value)
+{
+    return obj({{QStringLiteral("a"), QStringLiteral("0")}, {QStringLiteral("k"), value.size() == 1 ? num(value[0]) : arr(value)}});
+}
+
+QString animated(const QList<std::pair<int, QList<double>>> &keys)
+{
+    QStringList frames;
     for (qsizetype i = 0; i < keys.size(); ++i) {
-        QJsonObject key{{QStringLiteral("t"), keys[i].first}, {QStringLiteral("s"), keys[i].second}};
+        Members key{{QStringLiteral("t"), num(keys[i].first)}, {QStringLiteral("s"), arr(keys[i].second)}};
         if (i + 1 < keys.size()) {
-            key[QStringLiteral("e")] = keys[i + 1].second;
-            key[QStringLiteral("i")] = QJsonObject{{QStringLiteral("x"), QJsonArray{0.5}}, {QStringLiteral("y"), QJsonArray{1}}};
-            key[QStringLiteral("o")] = QJsonObject{{QStringLiteral("x"), QJsonArray{0.5}}, {QStringLiteral("y"), QJsonArray{0}}};
+            key << std::pair(QStringLiteral("e"), arr(keys[i + 1].second));
+            key << std::pair(QStringLiteral("i"), obj({{QStringLiteral("x"), arr({0.5})}, {QStringLiteral("y"), arr({1})}}));
+            key << std::pair(QStringLiteral("o"), obj({{QStringLiteral("x"), arr({0.5})}, {QStringLiteral("y"), arr({0})}}));
         }
-        frames << key;
+        frames << obj(key);
     }
-    return QJsonObject{{QStringLiteral("a"), 1}, {QStringLiteral("k"), frames}};
+    return obj({{QStringLiteral("a"), QStringLiteral("1")}, {QStringLiteral("k"), QLatin1Char('[') + frames.join(QLatin1Char(',')) + QLatin1Char(']')}});
 }
 
-QJsonObject transform(QJsonObject position, QJsonObject rotation = fixed(0), QJsonObject opacity = fixed(100))
+QString transform(const QString &position, const QString &rotation = fixed({0}), const QString &opacity = fixed({100}))
 {
-    return QJsonObject{{QStringLiteral("o"), opacity},
-                       {QStringLiteral("r"), rotation},
-                       {QStringLiteral("p"), position},
-                       {QStringLiteral("a"), fixed(QJsonArray{0, 0, 0})},
-                       {QStringLiteral("s"), fixed(QJsonArray{100, 100, 100})}};
+    return obj({{QStringLiteral("o"), opacity}, {QStringLiteral("r"), rotation}, {QStringLiteral("p"), position},
+                {QStringLiteral("a"), fixed({0, 0, 0})}, {QStringLiteral("s"), fixed({100, 100, 100})}});
 }
 
-QJsonObject groupTransform()
+QString groupTransform()
 {
-    return QJsonObject{{QStringLiteral("ty"), QStringLiteral("tr")},
-                       {QStringLiteral("p"), fixed(QJsonArray{0, 0})},
-                       {QStringLiteral("a"), fixed(QJsonArray{0, 0})},
-                       {QStringLiteral("s"), fixed(QJsonArray{100, 100})},
-                       {QStringLiteral("r"), fixed(0)},
-                       {QStringLiteral("o"), fixed(100)}};
+    return obj({{QStringLiteral("ty"), str(QStringLiteral("tr"))}, {QStringLiteral("p"), fixed({0, 0})}, {QStringLiteral("a"), fixed({0, 0})},
+                {QStringLiteral("s"), fixed({100, 100})}, {QStringLiteral("r"), fixed({0})}, {QStringLiteral("o"), fixed({100})}});
 }
 
-QJsonObject fill(const QColor &c)
+QString fill(const QColor &c)
 {
-    return QJsonObject{{QStringLiteral("ty"), QStringLiteral("fl")},
-                       {QStringLiteral("c"), fixed(QJsonArray{c.redF(), c.greenF(), c.blueF(), 1})},
-                       {QStringLiteral("o"), fixed(100)}};
+    return obj({{QStringLiteral("ty"), str(QStringLiteral("fl"))}, {QStringLiteral("c"), fixed({c.redF(), c.greenF(), c.blueF(), 1})},
+                {QStringLiteral("o"), fixed({100})}, {QStringLiteral("r"), QStringLiteral("1")}});
 }
 
-QJsonObject shapeGroup(const QJsonObject &shape, const QColor &colour)
+QString shapeGroup(const QString &shape, const QColor &colour)
 {
-    return QJsonObject{{QStringLiteral("ty"), QStringLiteral("gr")}, {QStringLiteral("it"), QJsonArray{shape, fill(colour), groupTransform()}}};
+    return obj({{QStringLiteral("ty"), str(QStringLiteral("gr"))},
+                {QStringLiteral("it"), QLatin1Char('[') + QStringList{shape, fill(colour), groupTransform()}.join(QLatin1Char(',')) + QLatin1Char(']')}});
 }
 
-QJsonObject ellipse(double x, double y, double w, double h)
+QString ellipse(double x, double y, double w, double h)
 {
-    return QJsonObject{{QStringLiteral("ty"), QStringLiteral("el")}, {QStringLiteral("p"), fixed(QJsonArray{x, y})}, {QStringLiteral("s"), fixed(QJsonArray{w, h})}};
+    return obj({{QStringLiteral("ty"), str(QStringLiteral("el"))}, {QStringLiteral("d"), QStringLiteral("1")},
+                {QStringLiteral("p"), fixed({x, y})}, {QStringLiteral("s"), fixed({w, h})}});
 }
 
-QJsonObject rect(double x, double y, double w, double h, double r)
+QString rect(double x, double y, double w, double h, double r)
 {
-    return QJsonObject{{QStringLiteral("ty"), QStringLiteral("rc")},
-                       {QStringLiteral("p"), fixed(QJsonArray{x, y})},
-                       {QStringLiteral("s"), fixed(QJsonArray{w, h})},
-                       {QStringLiteral("r"), fixed(r)}};
+    return obj({{QStringLiteral("ty"), str(QStringLiteral("rc"))}, {QStringLiteral("d"), QStringLiteral("1")},
+                {QStringLiteral("p"), fixed({x, y})}, {QStringLiteral("s"), fixed({w, h})}, {QStringLiteral("r"), fixed({r})}});
 }
 
-QJsonObject layer(int index, const QString &name, const QJsonObject &ks, const QJsonArray &shapes, int frames)
+QString layer(int index, const QString &name, const QString &ks, const QStringList &shapes, int frames)
 {
-    return QJsonObject{{QStringLiteral("ddd"), 0}, {QStringLiteral("ind"), index}, {QStringLiteral("ty"), 4},
-                       {QStringLiteral("nm"), name}, {QStringLiteral("sr"), 1}, {QStringLiteral("ks"), ks},
-                       {QStringLiteral("ao"), 0}, {QStringLiteral("shapes"), shapes}, {QStringLiteral("ip"), 0},
-                       {QStringLiteral("op"), frames}, {QStringLiteral("st"), 0}, {QStringLiteral("bm"), 0}};
+    return obj({{QStringLiteral("ddd"), QStringLiteral("0")}, {QStringLiteral("ind"), num(index)}, {QStringLiteral("ty"), QStringLiteral("4")},
+                {QStringLiteral("nm"), str(name)}, {QStringLiteral("sr"), QStringLiteral("1")}, {QStringLiteral("ks"), ks},
+                {QStringLiteral("ao"), QStringLiteral("0")},
+                {QStringLiteral("shapes"), QLatin1Char('[') + shapes.join(QLatin1Char(',')) + QLatin1Char(']')},
+                {QStringLiteral("ip"), QStringLiteral("0")}, {QStringLiteral("op"), num(frames)}, {QStringLiteral("st"), QStringLiteral("0")},
+                {QStringLiteral("bm"), QStringLiteral("0")}});
 }
 
-void writeLottie(const QString &name, int w, int h, int frames, const QJsonArray &layers)
+void writeLottie(const QString &name, int w, int h, int frames, const QStringList &layers)
 {
-    const QJsonObject root{{QStringLiteral("v"), QStringLiteral("5.7.4")}, {QStringLiteral("fr"), 30}, {QStringLiteral("ip"), 0},
-                           {QStringLiteral("op"), frames}, {QStringLiteral("w"), w}, {QStringLiteral("h"), h},
-                           {QStringLiteral("nm"), name}, {QStringLiteral("ddd"), 0}, {QStringLiteral("assets"), QJsonArray{}},
-                           {QStringLiteral("layers"), layers}};
+    const QString root = obj({{QStringLiteral("v"), str(QStringLiteral("5.7.4"))}, {QStringLiteral("fr"), QStringLiteral("30")},
+                              {QStringLiteral("ip"), QStringLiteral("0")}, {QStringLiteral("op"), num(frames)}, {QStringLiteral("w"), num(w)},
+                              {QStringLiteral("h"), num(h)}, {QStringLiteral("nm"), str(name)}, {QStringLiteral("ddd"), QStringLiteral("0")},
+                              {QStringLiteral("assets"), QStringLiteral("[]")},
+                              {QStringLiteral("layers"), QLatin1Char('[') + layers.join(QLatin1Char(',')) + QLatin1Char(']')}});
     QFile file(QDir(out).filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) < 0)
+    if (!file.open(QIODevice::WriteOnly) || file.write(root.toUtf8()) < 0)
         qFatal("cannot write %s", qPrintable(name));
 }
 
@@ -327,37 +344,35 @@ void loadingAnimation()
 {
     // Eight dots on a ring, the ring turning once a second.
     const int frames = 30;
-    QJsonArray shapes;
+    QStringList shapes;
     for (int i = 0; i < 8; ++i) {
         const double a = i * M_PI / 4;
-        QColor c = QColor(0x3a, 0x6f, 0xd8);
-        c = c.lighter(100 + i * 12);
+        const QColor c = QColor(0x3a, 0x6f, 0xd8).lighter(100 + i * 12);
         shapes << shapeGroup(ellipse(60 * std::cos(a), 60 * std::sin(a), 14 + i * 2.5, 14 + i * 2.5), c);
     }
-    const QJsonObject ks = transform(fixed(QJsonArray{100, 100, 0}), animated({{0, QJsonArray{0}}, {frames, QJsonArray{360}}}));
-    writeLottie(QStringLiteral("loading.json"), 200, 200, frames, QJsonArray{layer(1, QStringLiteral("ring"), ks, shapes, frames)});
+    const QString ks = transform(fixed({100, 100, 0}), animated({{0, {0}}, {frames, {360}}}));
+    writeLottie(QStringLiteral("loading.json"), 200, 200, frames, {layer(1, QStringLiteral("ring"), ks, shapes, frames)});
 }
 
 void printingAnimation()
 {
     // A printer with a sheet sliding out of it.
     const int frames = 90;
-    const QJsonArray printer{
-        shapeGroup(rect(0, 0, 260, 110, 18), QColor(0x4b, 0x55, 0x63)),
-        shapeGroup(rect(0, -70, 180, 40, 8), QColor(0x6b, 0x72, 0x80)),
+    const QStringList printer{
+        shapeGroup(rect(0, 0, 260, 110, 18), QColor(0x9c, 0xa3, 0xaf)),
+        shapeGroup(rect(0, -70, 180, 40, 8), QColor(0xd1, 0xd5, 0xdb)),
         shapeGroup(rect(0, 30, 200, 12, 6), QColor(0x1f, 0x29, 0x37)),
         shapeGroup(ellipse(95, -25, 14, 14), QColor(0x34, 0xd3, 0x99)),
     };
-    const QJsonArray sheet{shapeGroup(rect(0, 0, 160, 150, 4), QColor(Qt::white)),
-                           shapeGroup(rect(-30, -20, 70, 60, 2), QColor(0xf3, 0xdc, 0x9a)),
-                           shapeGroup(rect(50, 45, 36, 36, 2), QColor(0x11, 0x11, 0x11))};
-    const QJsonObject sheetKs = transform(animated({{0, QJsonArray{200, 150, 0}}, {60, QJsonArray{200, 290, 0}}, {frames, QJsonArray{200, 290, 0}}}),
-                                          fixed(0), animated({{0, QJsonArray{100}}, {70, QJsonArray{100}}, {frames, QJsonArray{0}}}));
-    const QJsonObject printerKs = transform(fixed(QJsonArray{200, 150, 0}));
+    const QStringList sheet{shapeGroup(rect(0, 0, 160, 150, 4), QColor(Qt::white)),
+                            shapeGroup(rect(-30, -20, 70, 60, 2), QColor(0xf3, 0xdc, 0x9a)),
+                            shapeGroup(rect(50, 45, 36, 36, 2), QColor(0x11, 0x11, 0x11))};
+    const QString sheetKs = transform(animated({{0, {200, 150, 0}}, {60, {200, 290, 0}}, {frames, {200, 290, 0}}}), fixed({0}),
+                                      animated({{0, {100}}, {70, {100}}, {frames, {0}}}));
+    const QString printerKs = transform(fixed({200, 150, 0}));
     // Layers are drawn last first: the printer covers the sheet's top.
     writeLottie(QStringLiteral("printing.json"), 400, 400, frames,
-                QJsonArray{layer(1, QStringLiteral("printer"), printerKs, printer, frames),
-                           layer(2, QStringLiteral("sheet"), sheetKs, sheet, frames)});
+                {layer(1, QStringLiteral("printer"), printerKs, printer, frames), layer(2, QStringLiteral("sheet"), sheetKs, sheet, frames)});
 }
 }
 
