@@ -108,15 +108,16 @@ QString PermissionDialog::content() const
     return QStringLiteral("WebView has requested permission '") + permissionKindName(m_kind) + QLatin1Char('\'');
 }
 
-void PermissionDialog::ask(PermissionKind kind, QObject *receiver, std::function<void(PermissionDecision)> done)
+PermissionDialog *PermissionDialog::ask(PermissionKind kind, QObject *receiver, std::function<void(PermissionDecision)> done)
 {
     QWidget *context = Constants::globalContext();
     if (!context) {
         done(PermissionDecision::none);
-        return;
+        return nullptr;
     }
     auto *dialog = new PermissionDialog(kind, context);
     connect(dialog, &PermissionDialog::answered, receiver, std::move(done));
+    return dialog;
 }
 
 void PermissionDialog::paintEvent(QPaintEvent *)
@@ -323,7 +324,7 @@ CameraPage::CameraPage(QString link, Options options, QWidget *parent)
         m_host = new WebViewHost(this);
         m_state.webController = m_host;
         connect(m_host, &WebViewHost::permissionRequested, this,
-                [this](const QUrl &origin, int qtFeature, WebViewHost::Feature feature) { onPermissionRequested(origin, qtFeature, int(feature)); });
+                [this](const QUrl &origin, int qtFeature, WebViewHost::Feature feature) { _onPermissionRequested(origin, qtFeature, int(feature)); });
     }
     m_overlay = new CaptureOverlay(this, m_options.doubleTapMs);
     m_veilTimer.setSingleShot(true);
@@ -481,10 +482,22 @@ void CameraPage::onClosed()
         m_host = nullptr;
         m_state.webController = nullptr;
     }
+    // Its questions go with it: nobody would be there to take the answer.
+    for (const auto &dialog : std::as_const(m_dialogs)) {
+        if (dialog)
+            dialog->dismiss();
+    }
+    m_dialogs.clear();
     Q_EMIT stateChanged();
 }
 
-void CameraPage::onPermissionRequested(const QUrl &origin, int qtFeature, int feature)
+void CameraPage::ask(PermissionKind kind, std::function<void(PermissionDecision)> done)
+{
+    if (PermissionDialog *dialog = PermissionDialog::ask(kind, this, std::move(done)))
+        m_dialogs << dialog;
+}
+
+void CameraPage::_onPermissionRequested(const QUrl &origin, int qtFeature, int feature)
 {
     QPointer<WebViewHost> host(m_host);
     auto answer = [host, origin, qtFeature](PermissionDecision decision) {
@@ -494,26 +507,28 @@ void CameraPage::onPermissionRequested(const QUrl &origin, int qtFeature, int fe
     };
     switch (WebViewHost::Feature(feature)) {
     case WebViewHost::Feature::microphone:
-        PermissionDialog::ask(PermissionKind::microphone, this, answer);
+        ask(PermissionKind::microphone, answer);
         break;
     case WebViewHost::Feature::camera:
-        PermissionDialog::ask(PermissionKind::camera, this, answer);
+        ask(PermissionKind::camera, answer);
         break;
     case WebViewHost::Feature::cameraAndMicrophone:
         // Asked as two requests, the way the kiosk's visitors see every other one: the
         // microphone, then the camera. Granted only when both are allowed.
-        PermissionDialog::ask(PermissionKind::microphone, this, [this, answer](PermissionDecision microphone) {
-            PermissionDialog::ask(PermissionKind::camera, this, [answer, microphone](PermissionDecision camera) {
+        ask(PermissionKind::microphone, [this, answer](PermissionDecision microphone) {
+            if (m_closed)
+                return;
+            ask(PermissionKind::camera, [answer, microphone](PermissionDecision camera) {
                 const bool both = microphone == PermissionDecision::allow && camera == PermissionDecision::allow;
                 answer(both ? PermissionDecision::allow : PermissionDecision::deny);
             });
         });
         break;
     case WebViewHost::Feature::geoLocation:
-        PermissionDialog::ask(PermissionKind::geoLocation, this, answer);
+        ask(PermissionKind::geoLocation, answer);
         break;
     case WebViewHost::Feature::notifications:
-        PermissionDialog::ask(PermissionKind::notifications, this, answer);
+        ask(PermissionKind::notifications, answer);
         break;
     case WebViewHost::Feature::other:
         // Screen capture and pointer lock have no kind a visitor is asked about.

@@ -32,8 +32,10 @@ public:
     QWidget *card() const { return m_card; }
 
     // Opens a dialog on the global context; done gets the answer (none when dismissed or
-    // when there is no context yet).
-    static void ask(PermissionKind kind, QObject *receiver, std::function<void(PermissionDecision)> done);
+    // when there is no context yet, and then no dialog is returned).
+    static PermissionDialog *ask(PermissionKind kind, QObject *receiver, std::function<void(PermissionDecision)> done);
+    // Closes the dialog without an answer.
+    void dismiss() { finish(PermissionDecision::none); }
 
 Q_SIGNALS:
     void answered(PermissionDecision decision);
@@ -136,6 +138,9 @@ public:
     // A single tap that no layer took: closes this page through its own context.
     void closeSelf();
     void onPromptTapped();
+    // A permission request of the web page: feature is a WebViewHost::Feature, qtFeature the
+    // browser's own value that the answer goes back with.
+    void _onPermissionRequested(const QUrl &origin, int qtFeature, int feature);
 
 Q_SIGNALS:
     void stateChanged();
@@ -150,7 +155,7 @@ private:
     void tick();
     void cancelCountdown();
     void onClosed();
-    void onPermissionRequested(const QUrl &origin, int qtFeature, int feature);
+    void ask(PermissionKind kind, std::function<void(PermissionDecision)> done);
     void redraw();
 
     QString m_link;
@@ -159,6 +164,7 @@ private:
     WebViewHost *m_host = nullptr;
     CaptureOverlay *m_overlay;
     QTimer m_veilTimer;
+    QList<QPointer<PermissionDialog>> m_dialogs;
     bool m_shownOnce = false;
     bool m_closed = false;
 };

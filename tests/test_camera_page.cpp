@@ -1,3 +1,4 @@
+#include "platform/web_view_host.h"
 #include "preview_image.h"
 #include "support/http_test_server.h"
 #include "support/kiosk_fixture.h"
@@ -308,6 +309,24 @@ private Q_SLOTS:
             QTest::mouseClick(press == QLatin1String("Deny") ? buttons[0] : buttons[1], Qt::LeftButton);
         QVERIFY(got);
         QCOMPARE(*got, answer);
+        QTRY_VERIFY(kiosk.stack->findChildren<PermissionDialog *>().isEmpty());
+    }
+
+    void cameraAndMicrophoneAreAskedInTurnAndGoWithThePage()
+    {
+        KioskFixture kiosk;
+        auto *page = open(kiosk, copyProgram());
+        page->_onPermissionRequested(QUrl(QStringLiteral("http://127.0.0.1/")), 0, int(WebViewHost::Feature::cameraAndMicrophone));
+        auto dialogs = kiosk.stack->findChildren<PermissionDialog *>();
+        QCOMPARE(dialogs.size(), 1);
+        QVERIFY(dialogs.first()->content().contains(QLatin1String("PermissionKind.microphone")));
+        QTest::mouseClick(static_cast<QPushButton *>(dialogs.first()->allowButton()), Qt::LeftButton);
+        QTRY_COMPARE(kiosk.stack->findChildren<PermissionDialog *>().size(), 1);
+        QTRY_VERIFY(kiosk.stack->findChildren<PermissionDialog *>().first()->content().contains(QLatin1String("PermissionKind.camera")));
+        // Requests of kinds a visitor is never asked about get no dialog.
+        page->_onPermissionRequested(QUrl(QStringLiteral("http://127.0.0.1/")), 0, int(WebViewHost::Feature::other));
+        QCOMPARE(kiosk.stack->findChildren<PermissionDialog *>().size(), 1);
+        page->closeSelf();
         QTRY_VERIFY(kiosk.stack->findChildren<PermissionDialog *>().isEmpty());
     }
 
