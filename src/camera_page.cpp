@@ -505,14 +505,9 @@ void CameraPage::_onPermissionRequested(const QUrl &origin, int qtFeature, int f
         if (host)
             host->answer(origin, qtFeature, decision == PermissionDecision::allow);
     };
-    switch (WebViewHost::Feature(feature)) {
-    case WebViewHost::Feature::microphone:
-        ask(PermissionKind::microphone, answer);
-        break;
-    case WebViewHost::Feature::camera:
-        ask(PermissionKind::camera, answer);
-        break;
-    case WebViewHost::Feature::cameraAndMicrophone:
+    using Feature = WebViewHost::Feature;
+    switch (Feature(feature)) {
+    case Feature::cameraAndMicrophone:
         // Asked as two requests, the way the kiosk's visitors see every other one: the
         // microphone, then the camera. Granted only when both are allowed.
         ask(PermissionKind::microphone, [this, answer](PermissionDecision microphone) {
@@ -523,17 +518,22 @@ void CameraPage::_onPermissionRequested(const QUrl &origin, int qtFeature, int f
                 answer(both ? PermissionDecision::allow : PermissionDecision::deny);
             });
         });
-        break;
-    case WebViewHost::Feature::geoLocation:
-        ask(PermissionKind::geoLocation, answer);
-        break;
-    case WebViewHost::Feature::notifications:
-        ask(PermissionKind::notifications, answer);
-        break;
-    case WebViewHost::Feature::other:
+        return;
+    case Feature::microphone:
+    case Feature::camera:
+    case Feature::geoLocation:
+    case Feature::notifications: {
+        static const QHash<Feature, PermissionKind> kinds{{Feature::microphone, PermissionKind::microphone},
+                                                          {Feature::camera, PermissionKind::camera},
+                                                          {Feature::geoLocation, PermissionKind::geoLocation},
+                                                          {Feature::notifications, PermissionKind::notifications}};
+        ask(kinds.value(Feature(feature)), answer);
+        return;
+    }
+    case Feature::other:
         // Screen capture and pointer lock have no kind a visitor is asked about.
         Console::line(QStringLiteral("denied a web permission request of kind %1").arg(qtFeature));
         answer(PermissionDecision::deny);
-        break;
+        return;
     }
 }

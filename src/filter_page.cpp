@@ -44,16 +44,9 @@ void FilterWidget::paintEvent(QPaintEvent *)
 FilterPage::FilterPage(QWidget *parent)
     : BlackPage(parent)
     , m_badge(new CloseBadge(this))
-    , m_layout(column())
+    , m_layout(titledColumn(m_badge, QStringLiteral("Choose the right clothes"), QStringLiteral("Fore Experiences ")))
 {
     connect(m_badge, &TapArea::tapped, this, [] { navPop(); });
-    m_layout->addSpacing(qRound(screenH(7)));
-    m_layout->addWidget(m_badge, 0, Qt::AlignHCenter);
-    m_layout->addSpacing(qRound(screenH(3)));
-    m_layout->addWidget(Looks::text(QStringLiteral("Choose the right clothes"), screenSp(20), true, this));
-    m_layout->addSpacing(qRound(screenH(2)));
-    m_layout->addWidget(Looks::text(QStringLiteral("Fore Experiences "), screenSp(16), false, this));
-    m_layout->addSpacing(qRound(screenH(15)));
     buildTiles();
     m_layout->addStretch(1);
     connect(&Models::img(), &ImgProvider::changed, this, [this] { buildTiles(); });

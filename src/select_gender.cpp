@@ -70,14 +70,7 @@ SelectGender::SelectGender(QWidget *parent)
         m_tiles << tile;
     }
 
-    QVBoxLayout *layout = column();
-    layout->addSpacing(qRound(screenH(7)));
-    layout->addWidget(m_badge, 0, Qt::AlignHCenter);
-    layout->addSpacing(qRound(screenH(3)));
-    layout->addWidget(Looks::text(QStringLiteral("Choose your gender"), screenSp(20), true, this));
-    layout->addSpacing(qRound(screenH(2)));
-    layout->addWidget(Looks::text(QStringLiteral("Fore clothing use"), screenSp(16), false, this));
-    layout->addSpacing(qRound(screenH(15)));
+    QVBoxLayout *layout = titledColumn(m_badge, QStringLiteral("Choose your gender"), QStringLiteral("Fore clothing use"));
     layout->addLayout(spacedRow({m_tiles[0], m_tiles[1]}));
     layout->addStretch(1);
 }

@@ -1,5 +1,7 @@
 #include "shared_looks.h"
 
+#include "screen_metrics.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -68,6 +70,19 @@ QVBoxLayout *BlackPage::column()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    return layout;
+}
+
+QVBoxLayout *BlackPage::titledColumn(QWidget *badge, const QString &title, const QString &subtitle)
+{
+    QVBoxLayout *layout = column();
+    layout->addSpacing(qRound(screenH(7)));
+    layout->addWidget(badge, 0, Qt::AlignHCenter);
+    layout->addSpacing(qRound(screenH(3)));
+    layout->addWidget(Looks::text(title, screenSp(20), true, this));
+    layout->addSpacing(qRound(screenH(2)));
+    layout->addWidget(Looks::text(subtitle, screenSp(16), false, this));
+    layout->addSpacing(qRound(screenH(15)));
     return layout;
 }
 

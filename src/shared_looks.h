@@ -33,6 +33,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     // A column of items stacked from the top edge, each centred; it does not scroll.
     QVBoxLayout *column();
+    // The column of the gender and outfit screens down to their row of tiles: a gap, the
+    // close badge, the title, the subtitle and the gap above the row.
+    QVBoxLayout *titledColumn(QWidget *badge, const QString &title, const QString &subtitle);
 };
 
 // A widget whose whole area is one tap target: a press and a release inside it.
