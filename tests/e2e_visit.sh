@@ -147,7 +147,7 @@ kill -0 "$kiosk" || fail "the kiosk ended"
 
 # Soak: SOAK_VISITS more visits, with the kiosk's memory after each (tools/soak.sh).
 if [ "${SOAK_VISITS:-0}" -gt 0 ]; then
-  tap 40 40; sleep 1.5 # close the gender screen again
+  tap 540 159; sleep 1.5 # close the gender screen again (its badge)
   homes=3
   for i in $(seq "$SOAK_VISITS"); do
     visit "soak" $(( i + 2 ))
