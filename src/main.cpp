@@ -6,13 +6,14 @@
 #include "platform/settings.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QLocale>
 
 int main(int argc, char *argv[])
 {
     Runtime::prepare(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirror-kiosk"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     MyHttpOverrides::install(std::make_unique<MyHttpOverrides>());
 
