@@ -233,9 +233,8 @@ bool ApiHandel::init(const Settings &settings, QString *error)
     return true;
 }
 
-void ApiHandel::configure(QNetworkRequest &request, const QString &path) const
+void ApiHandel::configure(QNetworkRequest &request) const
 {
-    Q_UNUSED(path);
     request.setRawHeader("lang", lang().toUtf8());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -267,7 +266,7 @@ void ApiHandel::get(const QString &path, const QueryMap &query, QObject *context
         url.setQuery(q.query(QUrl::FullyEncoded), QUrl::StrictMode);
     }
     QNetworkRequest request(url);
-    configure(request, path);
+    configure(request);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     handleReply(m_client->get(request), path, false, context, std::move(done));
 }
@@ -308,7 +307,7 @@ void ApiHandel::post(const FormMap &form, QObject *context, Callback done)
     }
 
     QNetworkRequest request(QUrl(m_baseUrl + uploadPath));
-    configure(request, uploadPath);
+    configure(request);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArray("multipart/form-data; boundary=") + multiPart->boundary());
     QNetworkReply *reply = m_client->post(request, multiPart.get());

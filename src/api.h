@@ -149,7 +149,7 @@ public:
 
 private:
     ApiHandel() = default;
-    void configure(QNetworkRequest &request, const QString &path) const;
+    void configure(QNetworkRequest &request) const;
     void handleReply(QNetworkReply *reply, const QString &path, bool isPost, QObject *context, Callback done);
 
     QNetworkAccessManager *m_client = nullptr;

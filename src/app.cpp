@@ -122,5 +122,4 @@ void MyApp::afterFirstFrame()
 {
     WindowMode::apply(this);
     navP(new HomePage);
-    Q_EMIT homePushed();
 }

@@ -16,9 +16,6 @@ public:
 
     PageStack *pageStack() const { return m_stack; }
 
-Q_SIGNALS:
-    void homePushed();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

@@ -10,7 +10,7 @@
 
 int main(int argc, char *argv[])
 {
-    Runtime::prepare(argc, argv);
+    Runtime::prepare();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirror-kiosk"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

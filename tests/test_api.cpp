@@ -21,10 +21,6 @@ std::optional<Result<ApiResponse>> await(Call call, QObject *context)
     return out;
 }
 
-struct Failure {
-    ApiError error;
-};
-
 ApiError failureOf(const Result<ApiResponse> &result)
 {
     return result.fold([](const ApiError &e) { return e; }, [](const ApiResponse &) { return ApiError{}; });

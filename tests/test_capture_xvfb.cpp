@@ -65,7 +65,7 @@ private Q_SLOTS:
 
 int main(int argc, char *argv[])
 {
-    Runtime::prepare(argc, argv);
+    Runtime::prepare();
     QApplication app(argc, argv);
     TestCaptureXvfb test;
     return QTest::qExec(&test, argc, argv);

@@ -23,10 +23,10 @@ void ProcessRunner::run(const QString &program, const QStringList &arguments, Do
         done(exit);
     };
     QObject::connect(process, &QProcess::finished, process, [finish] { finish(true); });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, finish](QProcess::ProcessError error) {
+    QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
+        // A crash or a read error is followed by finished(); only a failed start is not.
         if (error == QProcess::FailedToStart)
             finish(false);
-        Q_UNUSED(process);
     });
     process->start();
 }

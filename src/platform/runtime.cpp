@@ -11,10 +11,8 @@
 #include <unistd.h>
 #endif
 
-void Runtime::prepare(int argc, char *argv[])
+void Runtime::prepare()
 {
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 #ifdef Q_OS_LINUX
     // Without a GPU the OpenGL path leaves translucent layers over the browser off the real

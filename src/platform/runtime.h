@@ -8,7 +8,7 @@ class Settings;
 // What the process sets up around the toolkit: rendering and browser flags that must be
 // in place before the application object exists, the settings path, and the folders.
 namespace Runtime {
-void prepare(int argc, char *argv[]);
+void prepare();
 // The value of --config FILE (or --config=FILE); empty for the default location.
 QString configPath(const QStringList &arguments);
 // Sets the assets folder and creates the photo folder when it is missing.

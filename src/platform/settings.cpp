@@ -51,11 +51,6 @@ Settings::Settings(std::unique_ptr<QSettings> store)
 
 Settings::~Settings() = default;
 
-QString Settings::fileName() const
-{
-    return m_store->fileName();
-}
-
 QString Settings::value(const QString &key, const QString &fallback) const
 {
     const QVariant v = m_store->value(key);

@@ -23,8 +23,6 @@ public:
     explicit Settings(std::unique_ptr<QSettings> store);
     ~Settings();
 
-    QString fileName() const;
-
     // Preference written by the operator; empty when absent.
     QString languageCode() const;
 
