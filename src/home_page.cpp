@@ -4,6 +4,7 @@
 #include "models.h"
 #include "navigation.h"
 #include "order_provider.h"
+#include "platform/console.h"
 #include "platform/settings.h"
 #include "platform/window_mode.h"
 #include "select_gender.h"
@@ -17,6 +18,8 @@ HomePage::HomePage(QWidget *parent)
     , m_movie(new QMovie(Assets::path(QStringLiteral("assets/home.gif")), QByteArray(), this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    if (!m_movie->isValid())
+        Console::line(QStringLiteral("cannot load the attract animation %1").arg(m_movie->fileName()));
     connect(m_movie, &QMovie::frameChanged, this, [this] { update(); });
     connect(this, &TapArea::tapped, this, [] { navP(new SelectGender); });
 }
