@@ -6,10 +6,12 @@
 #include <QImageReader>
 
 namespace {
-// A few full-screen photos at most: older visits fall out on their own.
+// The frame, the tiles and the last few full-screen photos (8 MiB each at 1080 x 1920):
+// a photo is needed from its preview to its sheet, and older visits fall out on their own,
+// so a kiosk that runs for days keeps a bounded amount.
 QCache<QString, QImage> &cache()
 {
-    static QCache<QString, QImage> pictures(256 * 1024 * 1024);
+    static QCache<QString, QImage> pictures(64 * 1024 * 1024);
     return pictures;
 }
 }
