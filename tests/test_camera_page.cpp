@@ -230,7 +230,7 @@ private Q_SLOTS:
     {
         KioskFixture kiosk;
         ConsoleCapture console;
-        const QString slow = fakes.script(QStringLiteral("slow.sh"), QStringLiteral("sleep 0.4; cp '%1' \"$2\"").arg(photo));
+        const QString slow = fakes.script(QStringLiteral("slow.sh"), QStringLiteral("sleep 1.5; cp '%1' \"$2\"").arg(photo));
         auto *page = open(kiosk, slow);
         QPointer<CameraPage> guard(page);
         QTRY_VERIFY(ready(page));

@@ -38,8 +38,14 @@ private Q_SLOTS:
         auto *page = new CameraPage(QStringLiteral("http://127.0.0.1:%1/tryon").arg(web.port()), options);
         navP(page);
         QTRY_VERIFY_WITH_TIMEOUT(!page->state().isLoading, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!web.requests().isEmpty(), 10000);
-        QTest::qWait(500);
+        // The browser has drawn its page once the screen's middle, around the prompt, is
+        // the page's colour; a slow machine may take a while for its first frame.
+        auto browserShows = [&] {
+            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            const QColor c = screen.pixelColor(screen.width() / 2, screen.height() / 4);
+            return qAbs(c.green() - pageColour.green()) < 8 && c.red() < 8;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(browserShows(), 30000);
         page->decreaseCount();
         QSignalSpy captured(page, &CameraPage::captureFinished);
         QVERIFY(captured.wait(20000));
