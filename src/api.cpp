@@ -67,6 +67,96 @@ ApiErrorKind kindOf(QNetworkReply::NetworkError error)
     }
 }
 
+// Just enough of a JSON reader to see the order of an object's members.
+class JsonScanner
+{
+public:
+    explicit JsonScanner(const QByteArray &text)
+        : m_text(text)
+    {
+    }
+
+    void space()
+    {
+        while (m_at < m_text.size() && QByteArrayView(" \t\r\n").contains(m_text[m_at]))
+            ++m_at;
+    }
+
+    bool take(char c)
+    {
+        space();
+        if (m_at < m_text.size() && m_text[m_at] == c) {
+            ++m_at;
+            return true;
+        }
+        return false;
+    }
+
+    bool peek(char c)
+    {
+        space();
+        return m_at < m_text.size() && m_text[m_at] == c;
+    }
+
+    std::optional<QString> string()
+    {
+        space();
+        if (m_at >= m_text.size() || m_text[m_at] != '"')
+            return std::nullopt;
+        const qsizetype start = m_at++;
+        while (m_at < m_text.size() && m_text[m_at] != '"')
+            m_at += m_text[m_at] == '\\' ? 2 : 1;
+        if (m_at >= m_text.size())
+            return std::nullopt;
+        ++m_at;
+        const QJsonDocument doc = QJsonDocument::fromJson("[" + m_text.mid(start, m_at - start) + "]");
+        return doc.array().first().toString();
+    }
+
+    // Reads an object's members, handing each name to onMember with the scanner at its value;
+    // onMember must consume the value.
+    template<typename OnMember>
+    bool object(OnMember onMember)
+    {
+        if (!take('{'))
+            return false;
+        if (take('}'))
+            return true;
+        do {
+            const auto name = string();
+            if (!name || !take(':') || !onMember(*name))
+                return false;
+        } while (take(','));
+        return take('}');
+    }
+
+    bool skipValue()
+    {
+        space();
+        if (peek('{'))
+            return object([this](const QString &) { return skipValue(); });
+        if (take('[')) {
+            if (take(']'))
+                return true;
+            do {
+                if (!skipValue())
+                    return false;
+            } while (take(','));
+            return take(']');
+        }
+        if (peek('"'))
+            return string().has_value();
+        const qsizetype start = m_at;
+        while (m_at < m_text.size() && !QByteArrayView(",}] \t\r\n").contains(m_text[m_at]))
+            ++m_at;
+        return m_at > start;
+    }
+
+private:
+    const QByteArray &m_text;
+    qsizetype m_at = 0;
+};
+
 ApiError serverErrorFor(const QString &path)
 {
     return ApiError{path, serverError, ApiErrorKind::unknown, std::nullopt, std::nullopt};
@@ -129,6 +219,22 @@ QString formMapToString(const FormMap &form)
             entries << QStringLiteral("%1: %2").arg(key, std::get<QVariant>(value).toString());
     }
     return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+QStringList jsonMemberOrder(const QByteArray &json, const QString &member)
+{
+    JsonScanner scanner(json);
+    QStringList order;
+    scanner.object([&](const QString &name) {
+        if (name != member || !scanner.peek('{'))
+            return scanner.skipValue();
+        return scanner.object([&](const QString &inner) {
+            if (!order.contains(inner))
+                order << inner;
+            return scanner.skipValue();
+        });
+    });
+    return order;
 }
 
 // --- MyHttpOverrides ------------------------------------------------------------------
@@ -352,9 +458,9 @@ void ApiHandel::handleReply(QNetworkReply *reply, const QString &path, bool isPo
             return;
         }
         QString parseError;
-        ApiResponse response{status.toInt(),
-                             decodeBody(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString(), &parseError),
-                             path};
+        const QByteArray raw = reply->readAll();
+        ApiResponse response{status.toInt(), decodeBody(raw, reply->header(QNetworkRequest::ContentTypeHeader).toString(), &parseError),
+                             path, raw};
         if (!parseError.isEmpty()) {
             if (isPost)
                 Console::line(QStringLiteral(" ON add_order_details"));
@@ -390,7 +496,7 @@ std::optional<ApiError> ApiHandel::toApiError(const ApiResponse &response)
     if (response.bodyIsObject()) {
         const QJsonValue m = response.bodyObject().value(QLatin1String("message"));
         if (m.isObject())
-            message = convertMapToString(m.toObject());
+            message = convertMapToString(m.toObject(), jsonMemberOrder(response.rawBody, QStringLiteral("message")));
         else if (m.isArray())
             message = joinLines(m.toArray());
         else if (m.isString())
@@ -402,16 +508,18 @@ std::optional<ApiError> ApiHandel::toApiError(const ApiResponse &response)
     return ApiError{response.requestPath, message, kind, response, serverError};
 }
 
-QString ApiHandel::convertMapToString(const QJsonObject &map)
+QString ApiHandel::convertMapToString(const QJsonObject &map, const QStringList &order)
 {
     QString text;
-    // QJsonObject keeps its keys sorted, so the lines come in key order, not wire order.
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        if (it->isArray()) {
-            text += joinLines(it->toArray());
+    // QJsonObject keeps its keys sorted; the back-end's own order comes from the raw body.
+    const QStringList keys = order.size() == map.size() ? order : map.keys();
+    for (const QString &key : keys) {
+        const QJsonValue value = map.value(key);
+        if (value.isArray()) {
+            text += joinLines(value.toArray());
             text += QLatin1Char('\n');
-        } else if (it->isString()) {
-            text += it->toString();
+        } else if (value.isString()) {
+            text += value.toString();
             text += QLatin1Char('\n');
         }
     }

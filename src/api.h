@@ -38,6 +38,8 @@ struct ApiResponse {
     std::optional<int> statusCode;
     ApiBody body;
     QString requestPath;
+    // The bytes as they came: JSON objects lose their members' order once parsed.
+    QByteArray rawBody;
 
     bool bodyIsObject() const;
     QJsonObject bodyObject() const;
@@ -99,6 +101,10 @@ using FormMap = QList<std::pair<QString, FormValue>>;
 
 QString formMapToString(const FormMap &form);
 
+// The names of the members of the JSON object under the top-level member `member` of json,
+// in the order they are written; empty when there is no such object or json is malformed.
+QStringList jsonMemberOrder(const QByteArray &json, const QString &member);
+
 // Makes every HTTP client of the process, so that certificate trust is set in one place.
 class MyHttpOverrides
 {
@@ -144,7 +150,9 @@ public:
 
     // nullopt when the body is a JSON object without a usable "message".
     static std::optional<ApiError> toApiError(const ApiResponse &response);
-    static QString convertMapToString(const QJsonObject &map);
+    // Flattens the map's texts and lists of texts into lines, in order (the map's members in
+    // the order the back-end wrote them; the map's own order when order is empty).
+    static QString convertMapToString(const QJsonObject &map, const QStringList &order = {});
     static ApiBody decodeBody(const QByteArray &bytes, const QString &contentType, QString *parseError);
 
 private:

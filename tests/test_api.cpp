@@ -75,6 +75,7 @@ private Q_SLOTS:
         QTest::newRow("400 text message") << 400 << json << QByteArray(R"({"message":"bad"})") << false << "bad" << bad << true;
         QTest::newRow("400 list message") << 400 << QByteArray("text/json") << QByteArray(R"({"message":["a",2]})") << false << "a\n2" << bad << true;
         QTest::newRow("422 map message") << 422 << json << QByteArray(R"({"message":{"email":["A","B"],"name":"C"}})") << false << "A\nB\nC" << bad << true;
+        QTest::newRow("map message in wire order") << 422 << json << QByteArray("{\"code\":422, \"message\" : {\"zip\":\"C\", \"a\\\"b\":[\"A\",\"B\"], \"n\":{\"x\":[1]}}}") << false << "C\nA\nB" << bad << true;
         QTest::newRow("400 message Server Error") << 400 << json << QByteArray(R"({"message":"Server Error"})") << false << "Server Error" << unknown << true;
         QTest::newRow("400 number message") << 400 << json << QByteArray(R"({"message":42})") << false << "Server Error" << unknown << false;
         QTest::newRow("404 with code 200") << 404 << json << QByteArray(R"({"code":200,"data":{}})") << false << "Server Error" << unknown << false;
@@ -232,13 +233,15 @@ private Q_SLOTS:
         QTest::newRow("empty list then text") << QByteArray(R"({"a":[],"b":"C"})") << QStringLiteral("\nC");
         QTest::newRow("lists and text") << QByteArray(R"({"a":["A","B"],"b":"C"})") << QStringLiteral("A\nB\nC");
         QTest::newRow("other values are skipped") << QByteArray(R"({"a":1,"b":null,"c":"C"})") << QStringLiteral("C");
+        QTest::newRow("wire order") << QByteArray(R"({"b":"B","a":["A1","A2"]})") << QStringLiteral("B\nA1\nA2");
     }
 
     void convertMapToString()
     {
         QFETCH(QByteArray, map);
         QFETCH(QString, text);
-        QCOMPARE(ApiHandel::convertMapToString(QJsonDocument::fromJson(map).object()), text);
+        const QStringList order = jsonMemberOrder("{\"m\":" + map + "}", QStringLiteral("m"));
+        QCOMPARE(ApiHandel::convertMapToString(QJsonDocument::fromJson(map).object(), order), text);
     }
 
     void httpsWithSelfSignedCertificate()
