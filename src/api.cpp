@@ -263,7 +263,8 @@ MyHttpOverrides &MyHttpOverrides::current()
 QNetworkAccessManager *MyHttpOverrides::createClient(QObject *parent)
 {
     auto *client = new QNetworkAccessManager(parent);
-    // No time limits: a slow booth network must not cut an upload short.
+    // The limit is set on each request (a transfer limit, so a slow upload that still moves
+    // is never cut short).
     client->setTransferTimeout(0);
     client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     return client;
@@ -332,7 +333,14 @@ bool ApiHandel::init(const Settings &settings, QString *error)
         MyHttpOverrides::current().addTrustedCertificates(certificates);
     }
     const QString lang = settings.languageCode();
-    m_lang = lang.isEmpty() ? std::nullopt : std::optional<QString>(lang);
+    if (!lang.isEmpty() && !isHeaderSafe(lang)) {
+        // It goes out as a header value: a line break would add headers of its own.
+        Console::line(QStringLiteral("language_code \"%1\" cannot be sent as a header value; \"en\" is used").arg(Console::visible(lang)));
+        m_lang = std::nullopt;
+    } else {
+        m_lang = lang.isEmpty() ? std::nullopt : std::optional<QString>(lang);
+    }
+    m_timeoutMs = settings.backendTimeoutSeconds() * 1000;
     m_baseUrl = base;
     delete m_client;
     m_client = MyHttpOverrides::current().createClient(this);
@@ -344,8 +352,46 @@ void ApiHandel::configure(QNetworkRequest &request) const
     request.setRawHeader("lang", lang().toUtf8());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setTransferTimeout(0);
+    request.setTransferTimeout(m_timeoutMs);
     MyHttpOverrides::current().applyTo(request);
+}
+
+bool ApiHandel::isHeaderSafe(const QString &value)
+{
+    if (value.isEmpty() || value.front() == QLatin1Char(' ') || value.back() == QLatin1Char(' '))
+        return false;
+    for (const QChar c : value) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return false;
+    }
+    return true;
+}
+
+// --- ApiCall -----------------------------------------------------------------------------
+
+namespace {
+const char *const droppedProperty = "mirrorDropped";
+}
+
+ApiCall::ApiCall(QNetworkReply *reply)
+    : m_reply(reply)
+{
+}
+
+bool ApiCall::isOpen() const
+{
+    auto *reply = qobject_cast<QNetworkReply *>(m_reply.data());
+    return reply && reply->isRunning();
+}
+
+void ApiCall::abort()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(m_reply.data());
+    m_reply = nullptr;
+    if (!reply || !reply->isRunning())
+        return;
+    reply->setProperty(droppedProperty, true);
+    reply->abort();
 }
 
 namespace {
@@ -360,10 +406,10 @@ bool refuseUnconfigured(QNetworkAccessManager *client, const QString &path, QObj
 }
 }
 
-void ApiHandel::get(const QString &path, const QueryMap &query, QObject *context, Callback done)
+ApiCall ApiHandel::get(const QString &path, const QueryMap &query, QObject *context, Callback done)
 {
     if (refuseUnconfigured(m_client, path, context, done))
-        return;
+        return {};
     QUrl url(m_baseUrl + path);
     if (!query.isEmpty()) {
         QUrlQuery q;
@@ -374,15 +420,15 @@ void ApiHandel::get(const QString &path, const QueryMap &query, QObject *context
     QNetworkRequest request(url);
     configure(request);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    handleReply(m_client->get(request), path, false, context, std::move(done));
+    return handleReply(m_client->get(request), path, false, context, std::move(done));
 }
 
-void ApiHandel::post(const FormMap &form, QObject *context, Callback done)
+ApiCall ApiHandel::post(const FormMap &form, QObject *context, Callback done)
 {
     Console::line(uploadPath);
     Console::line(formMapToString(form));
     if (refuseUnconfigured(m_client, uploadPath, context, done))
-        return;
+        return {};
 
     auto multiPart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
     for (const auto &[key, value] : form) {
@@ -402,7 +448,7 @@ void ApiHandel::post(const FormMap &form, QObject *context, Callback done)
             const QString text = QStringLiteral("cannot read %1: %2").arg(file->path, device->errorString());
             Console::line(text);
             QMetaObject::invokeMethod(context, [done] { done(Result<ApiResponse>::failure(serverErrorFor(uploadPath))); }, Qt::QueuedConnection);
-            return;
+            return {};
         }
         QHttpPart part;
         part.setHeader(QNetworkRequest::ContentDispositionHeader,
@@ -418,7 +464,7 @@ void ApiHandel::post(const FormMap &form, QObject *context, Callback done)
                       QByteArray("multipart/form-data; boundary=") + multiPart->boundary());
     QNetworkReply *reply = m_client->post(request, multiPart.get());
     multiPart.release()->setParent(reply);
-    handleReply(reply, uploadPath, true, context, std::move(done));
+    return handleReply(reply, uploadPath, true, context, std::move(done));
 }
 
 ApiBody ApiHandel::decodeBody(const QByteArray &bytes, const QString &contentType, QString *parseError)
@@ -445,16 +491,21 @@ ApiBody ApiHandel::decodeBody(const QByteArray &bytes, const QString &contentTyp
     return doc.array().first();
 }
 
-void ApiHandel::handleReply(QNetworkReply *reply, const QString &path, bool isPost, QObject *context, Callback done)
+ApiCall ApiHandel::handleReply(QNetworkReply *reply, const QString &path, bool isPost, QObject *context, Callback done)
 {
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    connect(reply, &QNetworkReply::finished, context, [reply, path, isPost, done = std::move(done)] {
+    connect(reply, &QNetworkReply::finished, context, [reply, path, isPost, timeoutMs = m_timeoutMs, done = std::move(done)] {
+        if (reply->property(droppedProperty).toBool())
+            return; // its holder let it go and waits for nothing
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid()) {
             if (isPost)
                 Console::line(QStringLiteral(" ON add_order_details"));
-            done(Result<ApiResponse>::failure(
-                ApiError{path, reply->errorString(), kindOf(reply->error()), std::nullopt, reply->errorString()}));
+            // Nobody else cancels a request: a cancelled one ran into the transfer limit.
+            const bool timedOut = reply->error() == QNetworkReply::TimeoutError || reply->error() == QNetworkReply::OperationCanceledError;
+            const QString message = timedOut ? QStringLiteral("no data moved for %1 s").arg(timeoutMs / 1000.0) : reply->errorString();
+            done(Result<ApiResponse>::failure(ApiError{path, message, timedOut ? ApiErrorKind::connectionTimeout : kindOf(reply->error()),
+                                                       std::nullopt, reply->errorString()}));
             return;
         }
         QString parseError;
@@ -488,6 +539,7 @@ void ApiHandel::handleReply(QNetworkReply *reply, const QString &path, bool isPo
             Console::line(QStringLiteral("the error answer of %1 has no usable message").arg(path));
         done(Result<ApiResponse>::failure(serverErrorFor(path)));
     });
+    return ApiCall(reply);
 }
 
 std::optional<ApiError> ApiHandel::toApiError(const ApiResponse &response)

@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QString>
 #include <QVariant>
@@ -123,6 +124,22 @@ private:
     QList<QSslCertificate> m_extraCertificates;
 };
 
+// A request in flight. Whoever holds it may drop it: the connection is closed and the
+// request's callback never runs, so an abandoned run cannot hold one of the few
+// connections the client keeps to a host.
+class ApiCall
+{
+public:
+    ApiCall() = default;
+    explicit ApiCall(QNetworkReply *reply);
+
+    bool isOpen() const;
+    void abort();
+
+private:
+    QPointer<QObject> m_reply;
+};
+
 // Opens the preferences store (the settings file) and shares it for the whole run.
 bool startSharedPref(const QString &configPath, QString *error);
 
@@ -142,11 +159,17 @@ public:
 
     QString lang() const { return m_lang.value_or(QStringLiteral("en")); }
     QString baseUrl() const { return m_baseUrl; }
+    // The longest a request may go without any data moving; 0 means no limit.
+    int timeoutMs() const { return m_timeoutMs; }
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+
+    // A language code is sent as a header value: only visible ASCII and inner blanks.
+    static bool isHeaderSafe(const QString &value);
 
     // The callback runs on the UI thread once the answer or the error has arrived, unless
     // context is destroyed first.
-    void get(const QString &path, const QueryMap &query, QObject *context, Callback done);
-    void post(const FormMap &form, QObject *context, Callback done);
+    ApiCall get(const QString &path, const QueryMap &query, QObject *context, Callback done);
+    ApiCall post(const FormMap &form, QObject *context, Callback done);
 
     // nullopt when the body is a JSON object without a usable "message".
     static std::optional<ApiError> toApiError(const ApiResponse &response);
@@ -158,9 +181,10 @@ public:
 private:
     ApiHandel() = default;
     void configure(QNetworkRequest &request) const;
-    void handleReply(QNetworkReply *reply, const QString &path, bool isPost, QObject *context, Callback done);
+    ApiCall handleReply(QNetworkReply *reply, const QString &path, bool isPost, QObject *context, Callback done);
 
     QNetworkAccessManager *m_client = nullptr;
     std::optional<QString> m_lang;
     QString m_baseUrl;
+    int m_timeoutMs = 30'000;
 };

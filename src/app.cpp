@@ -2,6 +2,7 @@
 
 #include "constants.h"
 #include "home_page.h"
+#include "idle_return.h"
 #include "image_provider.h"
 #include "models.h"
 #include "navigation.h"
@@ -64,6 +65,7 @@ void installModelFactories()
                 config.printer = s->printer();
                 timing.watchdogMs = s->orderWatchdogSeconds() * 1000;
                 timing.failurePauseMs = s->failurePauseMs();
+                timing.printTimeoutMs = s->printTimeoutSeconds() * 1000;
             }
             config.framePath = Assets::path(QStringLiteral("assets/frame.png"));
             return wireModel(new OrderProvider(config, timing));
@@ -96,6 +98,10 @@ void MyApp::buildAppConfiguration()
     if (!m_stack) {
         m_stack = new PageStack(this, m_transitionMs);
         Constants::navState().attach(m_stack);
+        const Settings *settings = Settings::shared();
+        const int idleSeconds = settings ? settings->idleSeconds() : IdleReturn::defaultIdleMs / 1000;
+        if (idleSeconds > 0)
+            new IdleReturn(m_stack, idleSeconds * 1000, m_stack);
         auto *initial = new QWidget;
         initial->setAttribute(Qt::WA_OpaquePaintEvent);
         initial->setAutoFillBackground(true);

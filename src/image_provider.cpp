@@ -10,6 +10,20 @@ namespace {
 constexpr int outfitsPerGender = 3;
 }
 
+QUrl tryOnAddress(const QString &link)
+{
+    auto outside = [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; };
+    qsizetype from = 0, to = link.size();
+    while (from < to && outside(link.at(from)))
+        ++from;
+    while (to > from && outside(link.at(to - 1)))
+        --to;
+    const QUrl url(link.mid(from, to - from), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.isRelative())
+        return {};
+    return url;
+}
+
 LinksFile LinksFile::parse(const QByteArray &bytes)
 {
     LinksFile file;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 // One outfit: the try-on address (replaced in place when the links are reloaded) and the
 // picture of its tile.
@@ -10,6 +11,11 @@ struct CatalogueEntry {
     QString link;
     QString image;
 };
+
+// The address a try-on page loads for a catalogue link. Blanks and control characters
+// around it are not part of it (a file saved with CR-LF line ends leaves a CR at the end
+// of every link); an invalid URL when what remains is not an absolute address.
+QUrl tryOnAddress(const QString &link);
 
 // The outcome of reading the catalogue file, kept apart from the model for tests.
 struct LinksFile {

@@ -5,10 +5,59 @@
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 
+namespace {
+class TapShield : public QWidget
+{
+public:
+    explicit TapShield(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_NoSystemBackground);
+        hide();
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            event->accept();
+            return true;
+        default:
+            return QWidget::event(event);
+        }
+    }
+};
+}
+
 PageStack::PageStack(QWidget *parent, int transitionMs)
     : QWidget(parent)
     , m_transitionMs(transitionMs)
+    , m_shield(new TapShield(this))
 {
+}
+
+PageStack::~PageStack()
+{
+    // Pages still moving go with the base class, after this object's members.
+    for (QPropertyAnimation *animation : findChildren<QPropertyAnimation *>())
+        disconnect(animation, nullptr, this, nullptr);
+}
+
+bool PageStack::mayTap(const QWidget *widget)
+{
+    const QWidget *page = widget;
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (const auto *stack = qobject_cast<const PageStack *>(w))
+            return stack->isSettled() && page == stack->top();
+        page = w;
+    }
+    return true;
 }
 
 QList<QWidget *> PageStack::pages() const
@@ -92,6 +141,10 @@ void PageStack::slide(QWidget *page, QPoint from, QPoint to, std::function<void(
         done();
         return;
     }
+    ++m_sliding;
+    m_shield->setGeometry(rect());
+    m_shield->show();
+    m_shield->raise();
     auto *animation = new QPropertyAnimation(page, "pos", page);
     animation->setDuration(m_transitionMs);
     animation->setStartValue(from);
@@ -99,6 +152,11 @@ void PageStack::slide(QWidget *page, QPoint from, QPoint to, std::function<void(
     animation->setEasingCurve(QEasingCurve::OutCubic);
     page->move(from);
     connect(animation, &QPropertyAnimation::finished, this, std::move(done));
+    // Counted down however the animation ends, also when its page is deleted under it.
+    connect(animation, &QObject::destroyed, this, [this] {
+        if (--m_sliding == 0)
+            m_shield->hide();
+    });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -115,6 +173,7 @@ void PageStack::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     for (QWidget *page : pages())
         page->setGeometry(rect());
+    m_shield->setGeometry(rect());
 }
 
 namespace {

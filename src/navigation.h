@@ -15,6 +15,7 @@ public:
     static constexpr int defaultTransitionMs = 250;
 
     explicit PageStack(QWidget *parent = nullptr, int transitionMs = defaultTransitionMs);
+    ~PageStack() override;
 
     void push(QWidget *page);
     // Closes the top page.
@@ -26,6 +27,12 @@ public:
 
     QList<QWidget *> pages() const;
     QWidget *top() const;
+    // No page is moving: a page change has finished its way on screen.
+    bool isSettled() const { return m_sliding == 0; }
+    // Whether a tap on widget may act: only on the top page of a settled stack, so a page
+    // that is being covered or removed, or was left by its first tap, takes no more. A
+    // widget outside any page stack always may.
+    static bool mayTap(const QWidget *widget);
 
 Q_SIGNALS:
     void pagesChanged();
@@ -39,6 +46,9 @@ private:
 
     QList<QPointer<QWidget>> m_pages;
     int m_transitionMs;
+    int m_sliding = 0;
+    // Lies over the pages while they move and takes every tap meant for them.
+    QWidget *m_shield;
 };
 
 void navP(QWidget *page);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFutureWatcher>
 #include <QImageWriter>
+#include <QSaveFile>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -21,6 +22,8 @@
 struct OrderProvider::Run {
     QTimer watchdog;
     bool over = false;
+    // The request the run waits for; dropped when the run ends early.
+    ApiCall call;
 };
 
 OrderProvider::OrderProvider(PrintConfig config, Timing timing, QObject *parent)
@@ -30,7 +33,12 @@ OrderProvider::OrderProvider(PrintConfig config, Timing timing, QObject *parent)
 {
 }
 
-OrderProvider::~OrderProvider() = default;
+OrderProvider::~OrderProvider()
+{
+    m_orderFetch.abort();
+    if (const RunPtr run = m_currentRun.lock())
+        run->call.abort();
+}
 
 std::optional<QString> OrderProvider::imageKey(const QString &address)
 {
@@ -42,13 +50,14 @@ std::optional<QString> OrderProvider::imageKey(const QString &address)
 
 void OrderProvider::getOrder()
 {
-    fetchOrder({});
+    m_orderFetch.abort();
+    m_orderFetch = fetchOrder({});
 }
 
-void OrderProvider::fetchOrder(std::function<void()> after)
+ApiCall OrderProvider::fetchOrder(std::function<void()> after)
 {
     Console::line(QStringLiteral("tovik_order2"));
-    OrderRemoteDataSource::getOrder({{QStringLiteral("id"), 1}}, this, [this, after](const Outcome<MirrorOrder> &outcome) {
+    return OrderRemoteDataSource::getOrder({{QStringLiteral("id"), 1}}, this, [this, after](const Outcome<MirrorOrder> &outcome) {
         outcome.fold([](const ApiError &) { Console::line(QStringLiteral("error")); },
                      [this](const MirrorOrder &order) {
                          m_mirrorOrder = order;
@@ -73,17 +82,19 @@ void OrderProvider::uploadImage(const QString &photoPath)
         if (!run || run->over)
             return;
         run->over = true;
+        run->call.abort();
         Console::line(QStringLiteral("print run abandoned: no end after %1 s").arg(m_timing.watchdogMs / 1000.0));
         Q_EMIT homePageRequested();
     });
     run->watchdog.start(m_timing.watchdogMs);
+    m_currentRun = run;
 
     if (m_mirrorOrder) {
         upload(run, photoPath);
         return;
     }
     // Every order fetch so far failed: try once more before giving up on this photo.
-    fetchOrder([this, run, photoPath] {
+    run->call = fetchOrder([this, run, photoPath] {
         if (run->over)
             return;
         if (!m_mirrorOrder)
@@ -103,7 +114,7 @@ void OrderProvider::upload(const RunPtr &run, const QString &photoPath)
     const auto &id = m_mirrorOrder->orderId;
     const FormMap form{{QStringLiteral("order_id"), id ? QVariant(QString::number(*id)) : QVariant(QString())},
                        {QStringLiteral("image"), *file}};
-    OrderRemoteDataSource::uploadImage(form, this, [this, run, photoPath](const Outcome<QString> &outcome) {
+    run->call = OrderRemoteDataSource::uploadImage(form, this, [this, run, photoPath](const Outcome<QString> &outcome) {
         if (run->over)
             return;
         outcome.fold([&](const ApiError &) { fail(run, QStringLiteral("error")); },
@@ -119,7 +130,7 @@ void OrderProvider::upload(const RunPtr &run, const QString &photoPath)
 
 void OrderProvider::printImage(const RunPtr &run, const QString &photoPath, const QString &key)
 {
-    OrderRemoteDataSource::orderDetails({{QStringLiteral("image"), key}}, this, [this, run, photoPath](const Outcome<QString> &outcome) {
+    run->call = OrderRemoteDataSource::orderDetails({{QStringLiteral("image"), key}}, this, [this, run, photoPath](const Outcome<QString> &outcome) {
         if (run->over)
             return;
         outcome.fold([&](const ApiError &) { fail(run, QStringLiteral("error")); },
@@ -163,29 +174,42 @@ void OrderProvider::writeAndPrint(const RunPtr &run, const QByteArray &png)
         return;
     }
     const QString path = QDir(m_config.photoDir).filePath(Sheet::fileName(QDateTime::currentDateTime()));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(png) != png.size()) {
+    // Written aside and renamed into place: the printer never gets half a sheet, whatever
+    // happens to the kiosk or the disk during the write.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
         fail(run, QStringLiteral("cannot write the print sheet %1: %2").arg(path, file.errorString()));
         return;
     }
-    file.close();
     const QStringList arguments = substituteArguments(
         m_config.arguments, {{QStringLiteral("{file}"), QDir::toNativeSeparators(path)}, {QStringLiteral("{printer}"), m_config.printer}});
-    ProcessRunner::run(m_config.program, arguments, [this, run, guard = QPointer<OrderProvider>(this)](const ProcessExit &exit) {
-        if (!guard || run->over)
-            return;
-        if (!exit.started) {
-            fail(run, QStringLiteral("cannot start the print program %1: %2").arg(m_config.program, exit.errorString));
-            return;
-        }
-        finish(run);
-    });
+    const int limitMs = m_timing.printTimeoutMs;
+    ProcessRunner::run(
+        m_config.program, arguments,
+        [this, run, limitMs, guard = QPointer<OrderProvider>(this)](const ProcessExit &exit) {
+            if (!guard || run->over)
+                return;
+            if (!exit.started) {
+                fail(run, QStringLiteral("cannot start the print program %1: %2").arg(m_config.program, exit.errorString));
+                return;
+            }
+            // The run ends the same way whatever the program said; this is for the operator.
+            if (exit.timedOut)
+                Console::line(QStringLiteral("print program %1 still running after %2 s: ended").arg(m_config.program).arg(limitMs / 1000.0));
+            else
+                Console::line(QStringLiteral("print program exit code %1").arg(exit.exitCode));
+            if (const QString error = ProcessRunner::trimmedError(exit); !error.isEmpty())
+                Console::line(QStringLiteral("print program error output: ") + Console::visible(error));
+            finish(run);
+        },
+        limitMs);
 }
 
 void OrderProvider::fail(const RunPtr &run, const QString &line)
 {
     Console::line(line);
     run->over = true;
+    run->call.abort();
     run->watchdog.stop();
     QTimer::singleShot(m_timing.failurePauseMs, this, [this] { Q_EMIT homePageRequested(); });
 }

@@ -27,6 +27,7 @@ public:
         int watchdogMs = 120'000; // a back-end that never answers must not hold the kiosk
         int failurePauseMs = 3'000;
         int settleMs = 1'000;
+        int printTimeoutMs = 60'000; // a print program still running then is ended
     };
 
     OrderProvider(PrintConfig config, Timing timing, QObject *parent = nullptr);
@@ -51,7 +52,7 @@ private:
     struct Run;
     using RunPtr = std::shared_ptr<Run>;
 
-    void fetchOrder(std::function<void()> after);
+    ApiCall fetchOrder(std::function<void()> after);
     void upload(const RunPtr &run, const QString &photoPath);
     void printImage(const RunPtr &run, const QString &photoPath, const QString &key);
     void printSheet(const RunPtr &run, const QString &photoPath, const QString &qrText);
@@ -62,4 +63,7 @@ private:
     PrintConfig m_config;
     Timing m_timing;
     std::optional<MirrorOrder> m_mirrorOrder;
+    // The attract screen's fetch: a newer one replaces it, so hung fetches never pile up.
+    ApiCall m_orderFetch;
+    std::weak_ptr<Run> m_currentRun;
 };

@@ -30,30 +30,54 @@ void PhotoBox::paintEvent(QPaintEvent *)
         painter.drawImage(box, m_frame);
 }
 
-PictureButton::PictureButton(const QString &asset, QWidget *parent)
+PictureButton::PictureButton(const QString &asset, Mark mark, QWidget *parent)
     : TapArea(parent)
     , m_picture(PictureCache::get(Assets::path(asset)))
+    , m_mark(mark)
 {
-    setFixedSize(m_picture.isNull() ? QSize(0, 0) : m_picture.size());
+    setFixedSize(m_picture.isNull() ? QSize(fallbackSize, fallbackSize) : m_picture.size());
 }
 
 void PictureButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.drawImage(QRectF(rect()), m_picture);
+    if (!m_picture.isNull()) {
+        painter.drawImage(QRectF(rect()), m_picture);
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double s = qMin(width(), height());
+    QPen pen(Qt::white, s / 12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    const QPointF o((width() - s) / 2, (height() - s) / 2);
+    if (m_mark == Mark::tick)
+        painter.drawPolyline(QPolygonF{o + QPointF(0.2 * s, 0.52 * s), o + QPointF(0.42 * s, 0.74 * s), o + QPointF(0.8 * s, 0.3 * s)});
+    else {
+        painter.drawLine(o + QPointF(0.25 * s, 0.25 * s), o + QPointF(0.75 * s, 0.75 * s));
+        painter.drawLine(o + QPointF(0.25 * s, 0.75 * s), o + QPointF(0.75 * s, 0.25 * s));
+    }
 }
 
 PreviewImage::PreviewImage(QString imagePath, QWidget *parent)
     : BlackPage(parent)
     , m_imagePath(std::move(imagePath))
-    , m_accept(new PictureButton(QStringLiteral("assets/done.png"), this))
-    , m_discard(new PictureButton(QStringLiteral("assets/close.png"), this))
+    , m_accept(new PictureButton(QStringLiteral("assets/done.png"), PictureButton::Mark::tick, this))
+    , m_discard(new PictureButton(QStringLiteral("assets/close.png"), PictureButton::Mark::cross, this))
     , m_box(new PhotoBox(m_imagePath, this))
 {
     OrderProvider *orders = &Models::order();
-    // No guard against a second tap: the printing screen covers this page in the same step.
-    connect(m_accept, &TapArea::tapped, this, [this, orders] { orders->uploadImage(m_imagePath); });
-    connect(m_discard, &TapArea::tapped, this, [] { navPop(); });
+    // One photo, one decision: a second tap (a double tap, or one that lands while the
+    // printing screen slides in) would upload and print the photo twice.
+    connect(m_accept, &TapArea::tapped, this, [this, orders] {
+        if (std::exchange(m_decided, true))
+            return;
+        orders->uploadImage(m_imagePath);
+    });
+    connect(m_discard, &TapArea::tapped, this, [this] {
+        if (std::exchange(m_decided, true))
+            return;
+        navPop();
+    });
 
     QVBoxLayout *layout = column();
     layout->addSpacing(qRound(screenH(10)));

@@ -19,17 +19,24 @@ private:
     QImage m_frame;
 };
 
+// A control drawn from a packaged picture. Without its picture it is drawn as a plain
+// mark of the packaged picture's size, so the visitor still has a way on.
 class PictureButton : public TapArea
 {
     Q_OBJECT
 public:
-    PictureButton(const QString &asset, QWidget *parent = nullptr);
+    enum class Mark { tick, cross };
+    static constexpr int fallbackSize = 180; // the packaged done.png and close.png
+
+    PictureButton(const QString &asset, Mark mark, QWidget *parent = nullptr);
+    bool hasPicture() const { return !m_picture.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QImage m_picture;
+    Mark m_mark;
 };
 
 // The captured photo in its frame, with accept and discard above it.
@@ -49,4 +56,5 @@ private:
     PictureButton *m_accept;
     PictureButton *m_discard;
     PhotoBox *m_box;
+    bool m_decided = false;
 };

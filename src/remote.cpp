@@ -83,20 +83,20 @@ std::optional<QString> OrderRemoteDataSource::readOrderDetails(const ApiResponse
     return data.toString();
 }
 
-void OrderRemoteDataSource::getOrder(const QueryMap &query, QObject *context, Done<MirrorOrder> done)
+ApiCall OrderRemoteDataSource::getOrder(const QueryMap &query, QObject *context, Done<MirrorOrder> done)
 {
     const QString path = QStringLiteral("mirror_details");
-    ApiHandel::getInstance().get(path, query, context, reading<MirrorOrder>(path, &readOrder, std::move(done)));
+    return ApiHandel::getInstance().get(path, query, context, reading<MirrorOrder>(path, &readOrder, std::move(done)));
 }
 
-void OrderRemoteDataSource::uploadImage(const FormMap &form, QObject *context, Done<QString> done)
+ApiCall OrderRemoteDataSource::uploadImage(const FormMap &form, QObject *context, Done<QString> done)
 {
-    ApiHandel::getInstance().post(form, context,
+    return ApiHandel::getInstance().post(form, context,
                                   reading<QString>(QStringLiteral("add_order_details"), &readUploadedImage, std::move(done)));
 }
 
-void OrderRemoteDataSource::orderDetails(const QueryMap &query, QObject *context, Done<QString> done)
+ApiCall OrderRemoteDataSource::orderDetails(const QueryMap &query, QObject *context, Done<QString> done)
 {
     const QString path = QStringLiteral("order_details");
-    ApiHandel::getInstance().get(path, query, context, reading<QString>(path, &readOrderDetails, std::move(done)));
+    return ApiHandel::getInstance().get(path, query, context, reading<QString>(path, &readOrderDetails, std::move(done)));
 }

@@ -51,9 +51,9 @@ namespace OrderRemoteDataSource {
 template<typename T>
 using Done = std::function<void(const Outcome<T> &)>;
 
-void getOrder(const QueryMap &query, QObject *context, Done<MirrorOrder> done);
-void uploadImage(const FormMap &form, QObject *context, Done<QString> done);
-void orderDetails(const QueryMap &query, QObject *context, Done<QString> done);
+ApiCall getOrder(const QueryMap &query, QObject *context, Done<MirrorOrder> done);
+ApiCall uploadImage(const FormMap &form, QObject *context, Done<QString> done);
+ApiCall orderDetails(const QueryMap &query, QObject *context, Done<QString> done);
 
 // The readers of the success answers, exposed for tests.
 std::optional<MirrorOrder> readOrder(const ApiResponse &response, QString *error);

@@ -1,5 +1,6 @@
 #include "shared_looks.h"
 
+#include "navigation.h"
 #include "screen_metrics.h"
 
 #include <QHBoxLayout>
@@ -99,7 +100,7 @@ void TapArea::mousePressEvent(QMouseEvent *event)
 void TapArea::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool inside = rect().contains(event->position().toPoint());
-    if (m_pressed && inside && event->button() == Qt::LeftButton) {
+    if (m_pressed && inside && event->button() == Qt::LeftButton && PageStack::mayTap(this)) {
         m_pressed = false;
         Q_EMIT tapped();
         return;

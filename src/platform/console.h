@@ -8,6 +8,10 @@
 namespace Console {
 void line(const QString &text);
 
+// The text with its control characters written out (\r, \n, \xNN), for quoting outside
+// input in a line without letting it start lines of its own.
+QString visible(const QString &text);
+
 using Sink = std::function<void(const QString &)>;
 // Replaces the sink; an empty function restores standard output. Returns the previous one.
 Sink setSink(Sink sink);

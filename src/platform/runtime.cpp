@@ -53,4 +53,9 @@ void Runtime::prepareFolders(const Settings &settings)
     const QString photoDir = settings.photoDir();
     if (!QDir().mkpath(photoDir))
         Console::line(QStringLiteral("cannot create the photo folder %1").arg(photoDir));
+    // Said once at start, so the operator's first look at the log shows what to fix.
+    for (const QString &line : settings.problems())
+        Console::line(line);
+    for (const QString &asset : Assets::missing())
+        Console::line(QStringLiteral("missing asset %1 (looked for %2)").arg(asset, Assets::path(asset)));
 }

@@ -1,10 +1,14 @@
 #include "settings.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <climits>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include "console.h"
 
 namespace {
 std::unique_ptr<Settings> &sharedStore()
@@ -140,18 +144,104 @@ QString Settings::printer() const
     return value(QStringLiteral("print/printer"), QStringLiteral("korvi"));
 }
 
-int Settings::orderWatchdogSeconds() const
+const QList<Settings::Bounded> &Settings::boundedKeys()
+{
+    static const QList<Bounded> keys{
+        {"order/watchdog_seconds", 120, 10, 3600},
+        {"order/failure_pause_ms", 3000, 0, 60'000},
+        {"backend/timeout_seconds", 30, 1, 600},
+        {"kiosk/idle_seconds", 90, 0, 3600},
+        {"capture/timeout_seconds", 20, 1, 600},
+        {"print/timeout_seconds", 60, 1, 3600},
+    };
+    return keys;
+}
+
+std::optional<int> Settings::rawInt(const QString &key) const
 {
     bool ok = false;
-    const int seconds = value(QStringLiteral("order/watchdog_seconds")).toInt(&ok);
-    return ok && seconds > 0 ? seconds : 120;
+    // Read wide: a value past the int range is clamped, not turned into a fallback.
+    const qlonglong v = value(key).trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return int(std::clamp<qlonglong>(v, INT_MIN, INT_MAX));
+}
+
+int Settings::bounded(const QString &key) const
+{
+    for (const Bounded &b : boundedKeys()) {
+        if (key == QLatin1String(b.key))
+            return qBound(b.min, rawInt(key).value_or(b.fallback), b.max);
+    }
+    return 0;
+}
+
+int Settings::orderWatchdogSeconds() const
+{
+    return bounded(QStringLiteral("order/watchdog_seconds"));
 }
 
 int Settings::failurePauseMs() const
 {
-    bool ok = false;
-    const int ms = value(QStringLiteral("order/failure_pause_ms")).toInt(&ok);
-    return ok && ms >= 0 ? ms : 3000;
+    return bounded(QStringLiteral("order/failure_pause_ms"));
+}
+
+int Settings::backendTimeoutSeconds() const
+{
+    return bounded(QStringLiteral("backend/timeout_seconds"));
+}
+
+int Settings::idleSeconds() const
+{
+    return bounded(QStringLiteral("kiosk/idle_seconds"));
+}
+
+int Settings::captureTimeoutSeconds() const
+{
+    return bounded(QStringLiteral("capture/timeout_seconds"));
+}
+
+int Settings::printTimeoutSeconds() const
+{
+    return bounded(QStringLiteral("print/timeout_seconds"));
+}
+
+namespace {
+bool programExists(const QString &program)
+{
+    if (program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\'))) {
+        const QFileInfo info(program);
+        return info.isFile() && info.isExecutable();
+    }
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+}
+
+QStringList Settings::problems() const
+{
+    QStringList lines;
+    for (const Bounded &b : boundedKeys()) {
+        const QString key = QLatin1String(b.key);
+        const QString written = value(key);
+        if (written.isNull())
+            continue;
+        const auto raw = rawInt(key);
+        if (!raw)
+            lines << QStringLiteral("%1: \"%2\" is not a whole number; %3 is used").arg(key, Console::visible(written)).arg(b.fallback);
+        else if (*raw < b.min || *raw > b.max)
+            lines << QStringLiteral("%1: %2 is outside %3 to %4; %5 is used").arg(key).arg(*raw).arg(b.min).arg(b.max).arg(bounded(key));
+    }
+    const QString dir = photoDir();
+    const QFileInfo dirInfo(dir);
+    if (!QDir::isAbsolutePath(dir))
+        lines << QStringLiteral("kiosk/photo_dir: %1 is not an absolute path").arg(Console::visible(dir));
+    else if (!dirInfo.isDir() || !dirInfo.isWritable())
+        lines << QStringLiteral("kiosk/photo_dir: %1 is not a writable folder").arg(Console::visible(dir));
+    if (!programExists(captureProgram()))
+        lines << QStringLiteral("capture/program: %1 is not there").arg(Console::visible(captureProgram()));
+    if (!programExists(printProgram()))
+        lines << QStringLiteral("print/program: %1 is not there").arg(Console::visible(printProgram()));
+    return lines;
 }
 
 QString Settings::defaultConfigPath()
@@ -208,4 +298,26 @@ QString Assets::path(const QString &assetName)
     if (name.startsWith(QLatin1String("assets/")))
         name.remove(0, 7);
     return assetsDirectory() + QLatin1Char('/') + name;
+}
+
+const QStringList &Assets::all()
+{
+    static const QStringList names{
+        QStringLiteral("assets/home.gif"),     QStringLiteral("assets/male.png"),     QStringLiteral("assets/female.png"),
+        QStringLiteral("assets/1.png"),        QStringLiteral("assets/2.png"),        QStringLiteral("assets/3.png"),
+        QStringLiteral("assets/4.png"),        QStringLiteral("assets/5.png"),        QStringLiteral("assets/6.png"),
+        QStringLiteral("assets/links.txt"),    QStringLiteral("assets/loading.json"), QStringLiteral("assets/printing.json"),
+        QStringLiteral("assets/done.png"),     QStringLiteral("assets/close.png"),    QStringLiteral("assets/frame.png"),
+    };
+    return names;
+}
+
+QStringList Assets::missing()
+{
+    QStringList out;
+    for (const QString &name : all()) {
+        if (!QFileInfo(path(name)).isFile())
+            out << name;
+    }
+    return out;
 }

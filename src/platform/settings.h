@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QSettings;
 
@@ -36,16 +37,39 @@ public:
     QString printProgram() const;
     QStringList printArguments() const;
     QString printer() const;
+    // Time settings are held to a sane range: a huge value must not overflow into "never".
     int orderWatchdogSeconds() const;
     int failurePauseMs() const;
+    int backendTimeoutSeconds() const;
+    // 0: the kiosk never goes back to the attract screen on its own.
+    int idleSeconds() const;
+    int captureTimeoutSeconds() const;
+    int printTimeoutSeconds() const;
+
+    // What an operator should fix, one line each naming its key: a time setting out of
+    // range, a photo folder that is not absolute or not writable, a helper program that
+    // cannot be found. Empty when all is well.
+    QStringList problems() const;
 
     QString value(const QString &key, const QString &fallback = {}) const;
     QStringList list(const QString &key, const QStringList &fallback) const;
+
+    struct Bounded {
+        const char *key;
+        int fallback;
+        int min;
+        int max;
+    };
+    static const QList<Bounded> &boundedKeys();
 
     static QString defaultConfigPath();
     static QString programDir();
 
 private:
+    int bounded(const QString &key) const;
+    // The value as written, before it is held to its range; nullopt when absent or not a number.
+    std::optional<int> rawInt(const QString &key) const;
+
     std::unique_ptr<QSettings> m_store;
 };
 
@@ -59,4 +83,8 @@ namespace Assets {
 void setDir(const QString &dir);
 QString dir();
 QString path(const QString &assetName);
+// Every packaged asset the screens and the print sheet draw on, as "assets/..." names.
+const QStringList &all();
+// The assets of all() that are not in the assets folder.
+QStringList missing();
 }

@@ -4,6 +4,7 @@
 
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -14,12 +15,23 @@ WebViewHost::WebViewHost(QWidget *parent)
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
-WebViewHost::~WebViewHost() = default;
-
-void WebViewHost::initWeb(const QString &link)
+WebViewHost::~WebViewHost()
 {
-    // Step 1: the browser itself.
+    // The page goes before its profile: a profile released under a live page takes the
+    // browser down with it.
+    delete m_view;
+    delete m_page;
+    delete m_profile;
+}
+
+void WebViewHost::initWeb(const QUrl &url)
+{
+    // Step 1: the browser itself, with a profile of its own that keeps nothing on disk
+    // (no storage name), so cookies, storage and permissions end with the visit.
+    m_profile = new QWebEngineProfile(this);
+    m_page = new QWebEnginePage(m_profile, this);
     m_view = new QWebEngineView(this);
+    m_view->setPage(m_page);
     placeView();
     m_view->show();
     QWebEnginePage *page = m_view->page();
@@ -56,11 +68,8 @@ void WebViewHost::initWeb(const QString &link)
     // scripts may not ask for one.
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     // Step 4: the try-on experience.
-    const QUrl url(link, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty()) {
-        Console::line(QStringLiteral("the try-on link is not a valid address: %1").arg(link));
+    if (!url.isValid())
         return;
-    }
     m_view->setZoomFactor(scale);
     m_view->load(url);
 }

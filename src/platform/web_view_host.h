@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <QWidget>
 
+class QWebEnginePage;
+class QWebEngineProfile;
 class QWebEngineView;
 
 // Hosts the browser so that it fills its box scaled 1.4 about the centre: the view is 1.4
@@ -19,10 +21,12 @@ public:
     ~WebViewHost() override;
 
     // Creates the browser, makes its background transparent, denies pop-up windows and
-    // loads link: each step after the one before, a failure ending the set-up with a
-    // console line while the rest of the page goes on.
-    void initWeb(const QString &link);
+    // loads url (nothing when it is invalid): each step after the one before, a failure
+    // ending the set-up with a console line while the rest of the page goes on.
+    void initWeb(const QUrl &url);
     QWebEngineView *view() const { return m_view; }
+    // The browser's own off-the-record profile: nothing of a visit outlives its page.
+    QWebEngineProfile *profile() const { return m_profile; }
 
     enum class Feature { microphone, camera, cameraAndMicrophone, geoLocation, notifications, other };
     // Answers a request reported by permissionRequested; granted false denies it.
@@ -37,5 +41,7 @@ protected:
 private:
     void placeView();
 
+    QWebEngineProfile *m_profile = nullptr;
+    QWebEnginePage *m_page = nullptr;
     QWebEngineView *m_view = nullptr;
 };

@@ -1,0 +1,76 @@
+#include "idle_return.h"
+
+#include "camera_page.h"
+#include "filter_page.h"
+#include "home_page.h"
+#include "navigation.h"
+#include "platform/console.h"
+#include "preview_image.h"
+#include "select_gender.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+IdleReturn::IdleReturn(PageStack *stack, int idleMs, QObject *parent)
+    : QObject(parent)
+    , m_stack(stack)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(idleMs);
+    connect(&m_timer, &QTimer::timeout, this, &IdleReturn::expired);
+    // A new screen counts as something happening: the wait starts again with it.
+    connect(stack, &PageStack::pagesChanged, &m_timer, qOverload<>(&QTimer::start));
+    QCoreApplication::instance()->installEventFilter(this);
+    m_timer.start();
+}
+
+IdleReturn::~IdleReturn()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+QString IdleReturn::leavableScreen(QWidget *page)
+{
+    if (qobject_cast<SelectGender *>(page))
+        return QStringLiteral("gender");
+    if (qobject_cast<FilterPage *>(page))
+        return QStringLiteral("outfit");
+    if (qobject_cast<PreviewImage *>(page))
+        return QStringLiteral("preview");
+    if (auto *camera = qobject_cast<CameraPage *>(page))
+        return camera->isBusy() ? QString() : QStringLiteral("try-on");
+    return {};
+}
+
+bool IdleReturn::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+    case QEvent::KeyPress:
+        m_timer.start();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void IdleReturn::expired()
+{
+    if (!m_stack)
+        return;
+    const QString screen = leavableScreen(m_stack->top());
+    if (screen.isEmpty()) {
+        // Mid-photo, printing or attracting: look again a full interval later.
+        m_timer.start();
+        return;
+    }
+    Console::line(QStringLiteral("nobody tapped for %1 s on the %2 screen: back to the attract screen")
+                      .arg(m_timer.interval() / 1000.0)
+                      .arg(screen));
+    // The pages go with the stack; a try-on page lets its browser go as it leaves.
+    navPARU(new HomePage);
+    Q_EMIT returnedHome();
+}
