@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QSslKey>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ApiErrorKind)
@@ -277,6 +278,79 @@ private Q_SLOTS:
         QVERIFY(result);
         QVERIFY2(result->isSuccess(), qPrintable(failureOf(*result).describe()));
         MyHttpOverrides::install(std::make_unique<MyHttpOverrides>());
+    }
+
+    void hungBackEndEndsInATimeout()
+    {
+        // Accepts the connection, reads the request and never answers.
+        HttpTestServer server([](const HttpRequest &) { HttpReply r; r.silent = true; return r; });
+        initClient(server.baseUrl(), {{QStringLiteral("backend/timeout_seconds"), 1}});
+        QCOMPARE(ApiHandel::getInstance().timeoutMs(), 1000);
+        const auto got = get(QStringLiteral("mirror_details"));
+        QVERIFY(got && !got->isSuccess());
+        QCOMPARE(failureOf(*got).kind, ApiErrorKind::connectionTimeout);
+
+        QTemporaryFile photo;
+        QVERIFY(photo.open());
+        photo.write("png");
+        photo.close();
+        const auto posted = await([&](QObject *c, ApiHandel::Callback done) {
+            ApiHandel::getInstance().post({{QStringLiteral("image"), *FilePart::fromPath(photo.fileName())}}, c, done);
+        }, &context);
+        QVERIFY(posted && !posted->isSuccess());
+        QCOMPARE(failureOf(*posted).kind, ApiErrorKind::connectionTimeout);
+    }
+
+    void droppedCallsFreeTheirConnections()
+    {
+        // Qt keeps six connections a host: hung requests that were never dropped would keep
+        // every later request from being sent at all.
+        bool answer = false;
+        HttpTestServer server([&answer](const HttpRequest &) {
+            HttpReply r = HttpReply::json(200, R"({"code":200})");
+            r.silent = !answer;
+            return r;
+        });
+        initClient(server.baseUrl(), {{QStringLiteral("backend/timeout_seconds"), 600}});
+        int called = 0;
+        for (int i = 0; i < 8; ++i) {
+            ApiCall call = ApiHandel::getInstance().get(QStringLiteral("mirror_details"), {}, &context, [&called](const Result<ApiResponse> &) { ++called; });
+            QTRY_COMPARE(server.requests().size(), i + 1);
+            QVERIFY(call.isOpen());
+            call.abort();
+            QVERIFY(!call.isOpen());
+        }
+        answer = true;
+        const auto got = get(QStringLiteral("mirror_details"));
+        QVERIFY2(got, "a request after eight dropped ones was never answered");
+        QVERIFY(got->isSuccess());
+        QCOMPARE(called, 0); // a dropped call's callback never runs
+    }
+
+    void languageCodeThatIsNoHeaderValue_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("CR LF and a header") << QStringLiteral("de\r\nX-Injected: 1");
+        QTest::newRow("LF") << QStringLiteral("de\nX-Injected: 1");
+        QTest::newRow("not ASCII") << QStringLiteral("d\u00e9");
+        QTest::newRow("control") << QStringLiteral("de\x01");
+        QTest::newRow("blank around") << QStringLiteral(" de");
+    }
+
+    void languageCodeThatIsNoHeaderValue()
+    {
+        QFETCH(QString, code);
+        HttpTestServer server([](const HttpRequest &) { return HttpReply::json(200, R"({"code":200})"); });
+        ConsoleCapture console;
+        initClient(server.baseUrl(), {{QStringLiteral("language_code"), code}});
+        QCOMPARE(ApiHandel::getInstance().lang(), QStringLiteral("en"));
+        QVERIFY(get(QStringLiteral("mirror_details")));
+        const HttpRequest &r = server.requests().constLast();
+        QCOMPARE(r.headers.value("lang"), QByteArray("en"));
+        QVERIFY(!r.headers.contains("x-injected"));
+        QCOMPARE(console.lines.size(), 1);
+        QVERIFY(console.lines[0].startsWith(QLatin1String("language_code \"")));
+        QVERIFY(!console.lines[0].contains(QLatin1Char('\n')) && !console.lines[0].contains(QLatin1Char('\r')));
     }
 
     void unusableSettingsStopInit_data()

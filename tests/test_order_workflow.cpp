@@ -3,6 +3,8 @@
 #include "support/http_test_server.h"
 
 #include <QImageReader>
+#include <csignal>
+#include <sys/resource.h>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -12,11 +14,15 @@ struct FakeBooth {
     HttpReply upload = HttpReply::json(200, "{\"code\":200,\"data\":{\"image\":\"https:\\/\\/uploads.example.com\\/KEY.png\"}}");
     HttpReply details = HttpReply::json(200, R"({"code":200,"data":"QR TEXT"})");
     int orderStatus = 200;
+    bool orderSilent = false;
 
     HttpReply operator()(const HttpRequest &r) const
     {
-        if (r.path().endsWith(QLatin1String("mirror_details")))
-            return HttpReply::json(orderStatus, order);
+        if (r.path().endsWith(QLatin1String("mirror_details"))) {
+            HttpReply reply = HttpReply::json(orderStatus, order);
+            reply.silent = orderSilent;
+            return reply;
+        }
         if (r.path().endsWith(QLatin1String("add_order_details")))
             return upload;
         return details;
@@ -74,7 +80,7 @@ private Q_SLOTS:
         printed = dir.filePath(QStringLiteral("printed.txt"));
         QFile script(dir.filePath(QStringLiteral("record-print.sh")));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nexit 3\n").arg(printed).toUtf8());
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\necho 'paper is low' >&2\nexit 3\n").arg(printed).toUtf8());
         script.close();
         script.setPermissions(script.permissions() | QFile::ExeOwner);
         server = std::make_unique<HttpTestServer>([this](const HttpRequest &r) { return booth(r); });
@@ -128,7 +134,9 @@ private Q_SLOTS:
         QCOMPARE(QImageReader(sheet).size(), QSize(1080, 1523));
         QFile args(printed);
         QVERIFY(args.open(QIODevice::ReadOnly));
-        // The print program's exit code (3 here) is not looked at.
+        // The print program's exit code (3 here) does not change the run; the operator sees it.
+        QVERIFY(console.lines.contains(QStringLiteral("print program exit code 3")));
+        QVERIFY(console.lines.contains(QStringLiteral("print program error output: paper is low")));
         QCOMPARE(QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
                  (QStringList{"-d", "korvi", "-o", "media=Custom.105x148.5mm", "-o", "fit-to-page", sheet}));
         QVERIFY(QFile::exists(photo));
@@ -260,6 +268,110 @@ private Q_SLOTS:
         QCOMPARE(home.count(), 1);
         QVERIFY(!QFile::exists(printed));
         QVERIFY(console.lines.constLast().startsWith(QLatin1String("print run abandoned")));
+    }
+
+    // A back-end that takes requests and never answers, with no transfer limit to save the
+    // kiosk: only dropping the requests of ended runs and replaced fetches keeps the six
+    // connections Qt allows a host free for the run after the back-end heals.
+    void hungRequestsOfEndedRunsAreDropped()
+    {
+        setTransferLimit(600);
+        booth.details.silent = true;
+        booth.order = R"({"code":200,"data":{"id":1,"order":{"id":42}}})";
+        OrderProvider orders(config(), OrderProvider::Timing{200, 0, 10});
+        fetchOrder(orders);
+        QSignalSpy home(&orders, &OrderProvider::homePageRequested);
+        for (int i = 1; i <= 7; ++i) {
+            const int before = requestsTo(QStringLiteral("/order_details"));
+            orders.uploadImage(photo);
+            QTRY_COMPARE(requestsTo(QStringLiteral("/order_details")), before + 1);
+            QTRY_COMPARE(home.count(), i);
+        }
+        // The back-end heals; a run with time enough to print goes through.
+        booth.details = FakeBooth{}.details;
+        OrderProvider healed(config(), quick());
+        fetchOrder(healed);
+        healed.uploadImage(photo);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(printed), 10000);
+        setTransferLimit(30);
+    }
+
+    void newOrderFetchReplacesAnOlderOne()
+    {
+        setTransferLimit(600);
+        OrderProvider orders(config(), quick());
+        const int before = requestsTo(QStringLiteral("mirror_details"));
+        booth.orderSilent = true;
+        for (int i = 1; i <= 7; ++i) {
+            orders.getOrder();
+            QTRY_COMPARE(requestsTo(QStringLiteral("mirror_details")), before + i);
+        }
+        booth.orderSilent = false;
+        QSignalSpy changed(&orders, &OrderProvider::changed);
+        orders.getOrder();
+        QVERIFY(changed.wait(10000));
+        QCOMPARE(changed.count(), 1);
+        setTransferLimit(30);
+    }
+
+    void hungPrintProgramIsEnded()
+    {
+        const QString pidFile = dir.filePath(QStringLiteral("print.pid"));
+        QFile script(dir.filePath(QStringLiteral("hang-print.sh")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 60\n").arg(pidFile).toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFile::ExeOwner);
+        PrintConfig c = config();
+        c.program = script.fileName();
+        OrderProvider::Timing timing = quick();
+        timing.printTimeoutMs = 300;
+        OrderProvider orders(c, timing);
+        fetchOrder(orders);
+        ConsoleCapture console;
+        QSignalSpy home(&orders, &OrderProvider::homePageRequested);
+        orders.uploadImage(photo);
+        QVERIFY(home.wait(10000));
+        QVERIFY2(console.lines.contains(QStringLiteral("print program %1 still running after 0.3 s: ended").arg(c.program)),
+                 qPrintable(console.lines.join(QLatin1Char('|'))));
+        QFile pid(pidFile);
+        QVERIFY(pid.open(QIODevice::ReadOnly));
+        const QString proc = QStringLiteral("/proc/%1").arg(QString::fromLatin1(pid.readAll().trimmed()));
+        QTRY_VERIFY(!QFileInfo::exists(proc) || QFile(proc + QStringLiteral("/stat")).open(QIODevice::ReadOnly) == false);
+    }
+
+    // The sheet is written aside and renamed: a write that fails halfway (here the file
+    // size limit, as a full disk would) leaves no half sheet for the printer or the folder.
+    void failedSheetWriteLeavesNoHalfFile()
+    {
+        OrderProvider orders(config(), quick());
+        fetchOrder(orders);
+        ConsoleCapture console;
+        QSignalSpy home(&orders, &OrderProvider::homePageRequested);
+        struct rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        auto previous = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 4 * 1024; // well below a 1080 x 1523 sheet
+        setrlimit(RLIMIT_FSIZE, &small);
+        orders.uploadImage(photo);
+        const bool ended = home.wait(10000);
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, previous);
+        QVERIFY(ended);
+        QVERIFY(!QFile::exists(printed));
+        QVERIFY(std::any_of(console.lines.cbegin(), console.lines.cend(),
+                            [](const QString &l) { return l.startsWith(QLatin1String("cannot write the print sheet")); }));
+        QCOMPARE(QDir(photoDir).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+private:
+    void setTransferLimit(int seconds)
+    {
+        const auto settings = settingsWith(dir, {{QStringLiteral("backend/base_url"), server->baseUrl()},
+                                                 {QStringLiteral("backend/timeout_seconds"), seconds}});
+        QString error;
+        QVERIFY(ApiHandel::getInstance().init(*settings, &error));
     }
 };
 
