@@ -226,6 +226,33 @@ private Q_SLOTS:
         QCOMPARE(page->overlay()->promptText(), QStringLiteral("Press To Capture"));
     }
 
+    void hungCaptureProgramIsEndedAndThePageIsReady()
+    {
+        KioskFixture kiosk;
+        ConsoleCapture console;
+        const QString pidFile = fakes.dir.filePath(QStringLiteral("capture.pid"));
+        auto o = options(fakes.script(QStringLiteral("hang.sh"), QStringLiteral("echo $$ > '%1'; exec sleep 60").arg(pidFile)));
+        o.captureTimeoutMs = 300;
+        auto *page = new CameraPage(QStringLiteral("x"), o);
+        navP(page);
+        QTRY_VERIFY(ready(page));
+        page->decreaseCount();
+        QTRY_VERIFY(!page->state().showOverlay);
+        QTRY_COMPARE_WITH_TIMEOUT(console.lines.size(), 1, 5000);
+        QCOMPARE(console.lines.first(), QStringLiteral("Error: the capture program was still running after 0.3 s and has been ended"));
+        QVERIFY(page->state().showOverlay);
+        QVERIFY(!page->isBusy());
+        QCOMPARE(kiosk.stack->top(), page);
+        QCOMPARE(page->overlay()->promptText(), QStringLiteral("Press To Capture"));
+        QFile pid(pidFile);
+        QVERIFY(pid.open(QIODevice::ReadOnly));
+        const QString proc = QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(pid.readAll().trimmed()));
+        QTRY_VERIFY(!QFile(proc).open(QIODevice::ReadOnly));
+        // Ready for another try.
+        KioskFixture::tap(page->overlay(), promptPoint(page));
+        QTRY_VERIFY(page->state().isCounting);
+    }
+
     void pageClosedDuringCapture()
     {
         KioskFixture kiosk;

@@ -4,6 +4,7 @@
 #include "printing_page.h"
 #include "select_gender.h"
 #include "platform/lottie_view.h"
+#include "platform/picture_cache.h"
 #include "support/http_test_server.h"
 #include "support/kiosk_fixture.h"
 
@@ -229,6 +230,39 @@ private Q_SLOTS:
         QVERIFY(page->photoBox()->photo().isNull());
         const QImage drawn = page->photoBox()->grab().toImage();
         QCOMPARE(drawn.pixelColor(297, 576), QColor(0xE0, 0xE0, 0xE0));
+    }
+
+    // Without its pictures the preview still has both controls, drawn as plain marks of the
+    // packaged pictures' size; the start-up check names every missing asset.
+    void missingButtonPicturesAreDrawnAsMarks()
+    {
+        QTemporaryDir assets;
+        for (const QString &name : Assets::all()) {
+            if (!name.endsWith(QLatin1String("done.png")) && !name.endsWith(QLatin1String("close.png")))
+                QVERIFY(QFile::copy(qEnvironmentVariable("KIOSK_ASSETS") + name.mid(6), assets.filePath(name.mid(7))));
+        }
+        KioskFixture kiosk;
+        Assets::setDir(assets.path());
+        PictureCache::clear();
+        ConsoleCapture console;
+        QCOMPARE(Assets::missing(), (QStringList{"assets/done.png", "assets/close.png"}));
+
+        auto *page = new PreviewImage(QStringLiteral("/nonexistent/photo.png"));
+        navP(page);
+        for (PictureButton *button : {page->acceptButton(), page->discardButton()}) {
+            QVERIFY(!button->hasPicture());
+            QCOMPARE(button->size(), QSize(PictureButton::fallbackSize, PictureButton::fallbackSize));
+            const QImage drawn = button->grab().toImage();
+            const int s = PictureButton::fallbackSize;
+            const QPoint onMark = button == page->acceptButton() ? QPoint(qRound(0.42 * s), qRound(0.74 * s)) // the tick's corner
+                                                                 : QPoint(qRound(0.3 * s), qRound(0.3 * s)); // on the cross
+            QCOMPARE(drawn.pixelColor(onMark), QColor(Qt::white));
+        }
+        QVERIFY(page->acceptButton()->x() < page->discardButton()->x());
+        KioskFixture::tap(page->acceptButton());
+        QVERIFY(kiosk.top<PrintingPage>());
+        Assets::setDir(qEnvironmentVariable("KIOSK_ASSETS"));
+        PictureCache::clear();
     }
 
     void printingScreen()
