@@ -19,12 +19,12 @@ struct KioskFixture {
     QWidget window;
     PageStack *stack;
 
-    explicit KioskFixture(QSize size = QSize(1080, 1920), PrintConfig print = {}, OrderProvider::Timing timing = {})
+    explicit KioskFixture(QSize size = QSize(1080, 1920), PrintConfig print = {}, OrderProvider::Timing timing = {}, int transitionMs = 0)
     {
         Assets::setDir(qEnvironmentVariable("KIOSK_ASSETS"));
         ScreenMetrics::set(size.width(), size.height(), 1.0);
         window.resize(size);
-        stack = new PageStack(&window, 0);
+        stack = new PageStack(&window, transitionMs);
         stack->setGeometry(QRect(QPoint(0, 0), size));
         Constants::navState().attach(stack);
         Models::reset();
