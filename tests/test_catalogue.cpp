@@ -100,6 +100,29 @@ private Q_SLOTS:
         QCOMPARE(seen->link, QStringLiteral("4"));
         QCOMPARE(&provider.filters(), &provider.maleFilters());
     }
+
+    void tryOnAddressLeavesOutWhatSurroundsIt_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("address"); // empty: not loadable
+        QTest::newRow("as written") << "https://tryon.example.com/a?x=1" << "https://tryon.example.com/a?x=1";
+        QTest::newRow("CR of a CR-LF file") << "https://tryon.example.com/a\r" << "https://tryon.example.com/a";
+        QTest::newRow("blanks and tabs") << " \thttps://tryon.example.com/a \t" << "https://tryon.example.com/a";
+        QTest::newRow("control characters") << "\u0001https://tryon.example.com/a\u007f" << "https://tryon.example.com/a";
+        QTest::newRow("inner blank stays and fails") << "https://tryon.example.com/a b" << "";
+        QTest::newRow("no scheme") << "tryon.example.com/a" << "";
+        QTest::newRow("nothing") << "\r" << "";
+    }
+
+    void tryOnAddressLeavesOutWhatSurroundsIt()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, address);
+        const QUrl url = tryOnAddress(link);
+        QCOMPARE(url.isValid(), !address.isEmpty());
+        if (!address.isEmpty())
+            QCOMPARE(url.toString(), address);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCatalogue)
