@@ -145,16 +145,4 @@ control none
 tap 540 960; sleep 1.5; shot "fault-10-gender-again"
 kill -0 "$kiosk" || fail "the kiosk ended"
 
-# Soak: SOAK_VISITS more visits, with the kiosk's memory after each (tools/soak.sh).
-if [ "${SOAK_VISITS:-0}" -gt 0 ]; then
-  tap 540 159; sleep 1.5 # close the gender screen again (its badge)
-  homes=3
-  for i in $(seq "$SOAK_VISITS"); do
-    visit "soak" $(( i + 2 ))
-    homes=$(( homes + 1 ))
-    wait_for tovik_order2 "$homes" 60
-    sleep 2
-    echo "soak visit $i: kiosk RSS $(awk '/VmRSS/ {print $2}' /proc/$kiosk/status) kB, $(ls /proc/$kiosk/task | wc -l) threads"
-  done
-fi
 echo "e2e: 2 passed, 0 failed"

@@ -85,7 +85,7 @@ QString Settings::caFile() const
 QString Settings::photoDir() const
 {
 #ifdef Q_OS_WIN
-    const QString fallback = QStringLiteral("C:\\mirror\\");
+    const QString fallback = QStringLiteral("C:/mirror/");
 #else
     const QString fallback = QDir::homePath() + QStringLiteral("/mirror/");
 #endif
@@ -105,7 +105,7 @@ QString Settings::defaultLink() const
 QString Settings::captureProgram() const
 {
 #ifdef Q_OS_WIN
-    const QString fallback = QStringLiteral("C:\\src\\nircmd.exe");
+    const QString fallback = QStringLiteral("C:/src/nircmd.exe");
 #else
     const QString fallback = programDir() + QStringLiteral("/mirror-capture");
 #endif

@@ -3,7 +3,7 @@
 // It answers the kiosk's three endpoints under /api/, keeps uploaded photos in DATA/uploads,
 // serves them back under /photos/ (the address the printed QR code holds), and serves the
 // demo try-on page under /tryon/. Each request is logged on one line. Faults for tests:
-// status500, text, shape, delay (or none), at start or through GET /control/fault?mode=M
+// status500, text, shape, delay (300 s), hang (never) or none, at start or through GET /control/fault?mode=M
 // from this machine.
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,6 +19,7 @@
 #include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QPromise>
 #include <QThread>
 #include <QtConcurrent>
 #include <cstdio>
@@ -58,8 +59,34 @@ std::optional<QHttpServerResponse> fault()
     return std::nullopt;
 }
 
+// Requests held open by the "hang" fault: accepted, read, never answered. Kept so the
+// answer can still come when the operator lifts the fault; the oldest go when many pile up.
+QList<std::shared_ptr<QPromise<QHttpServerResponse>>> hung;
+
+void release(QPromise<QHttpServerResponse> &promise)
+{
+    promise.addResult(json(QJsonObject{{QStringLiteral("code"), 503}, {QStringLiteral("message"), QStringLiteral("demo fault lifted")}},
+                           QHttpServerResponse::StatusCode::ServiceUnavailable));
+    promise.finish();
+}
+
+void releaseHung()
+{
+    for (const auto &promise : std::as_const(hung))
+        release(*promise);
+    hung.clear();
+}
+
 QFuture<QHttpServerResponse> answer(std::function<QHttpServerResponse()> make)
 {
+    if (faultMode == QLatin1String("hang")) {
+        auto promise = std::make_shared<QPromise<QHttpServerResponse>>();
+        promise->start();
+        if (hung.size() >= 64)
+            release(*hung.takeFirst());
+        hung << promise;
+        return promise->future();
+    }
     if (faultMode == QLatin1String("delay")) {
         // A back-end that stalls: the kiosk must get back to its attract screen by itself.
         return QtConcurrent::run([] {
@@ -145,7 +172,7 @@ int main(int argc, char *argv[])
                       QCoreApplication::applicationDirPath() + QStringLiteral("/assets")});
     parser.addOption({QStringLiteral("public-url"), QStringLiteral("Address phones use to reach this server."), QStringLiteral("url")});
     parser.addOption({QStringLiteral("listen"), QStringLiteral("Address to listen on."), QStringLiteral("address"), QStringLiteral("0.0.0.0")});
-    parser.addOption({QStringLiteral("fault"), QStringLiteral("none, status500, text, shape or delay."), QStringLiteral("mode"), QStringLiteral("none")});
+    parser.addOption({QStringLiteral("fault"), QStringLiteral("none, status500, text, shape, delay or hang."), QStringLiteral("mode"), QStringLiteral("none")});
     parser.process(app);
 
     const quint16 port = quint16(parser.value(QStringLiteral("port")).toUInt());
@@ -228,10 +255,13 @@ int main(int argc, char *argv[])
         if (!request.remoteAddress().isLoopback())
             return QHttpServerResponse(QHttpServerResponse::StatusCode::Forbidden);
         const QString mode = request.query().queryItemValue(QStringLiteral("mode"));
-        static const QStringList modes{QStringLiteral("none"), QStringLiteral("status500"), QStringLiteral("text"), QStringLiteral("shape"), QStringLiteral("delay")};
+        static const QStringList modes{QStringLiteral("none"), QStringLiteral("status500"), QStringLiteral("text"), QStringLiteral("shape"),
+                                       QStringLiteral("delay"), QStringLiteral("hang")};
         if (!modes.contains(mode))
             return QHttpServerResponse(QHttpServerResponse::StatusCode::BadRequest);
         faultMode = mode;
+        if (mode != QLatin1String("hang"))
+            releaseHung();
         logLine(QStringLiteral("fault mode: ") + mode);
         return QHttpServerResponse(QByteArray("text/plain"), mode.toUtf8());
     });
