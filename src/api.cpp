@@ -494,7 +494,7 @@ ApiBody ApiHandel::decodeBody(const QByteArray &bytes, const QString &contentTyp
 ApiCall ApiHandel::handleReply(QNetworkReply *reply, const QString &path, bool isPost, QObject *context, Callback done)
 {
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    connect(reply, &QNetworkReply::finished, context, [reply, path, isPost, timeoutMs = m_timeoutMs, done = std::move(done)] {
+    connect(reply, &QNetworkReply::finished, context, [this, reply, path, isPost, timeoutMs = m_timeoutMs, done = std::move(done)] {
         if (reply->property(droppedProperty).toBool())
             return; // its holder let it go and waits for nothing
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -527,6 +527,7 @@ ApiCall ApiHandel::handleReply(QNetworkReply *reply, const QString &path, bool i
             }
             const QJsonValue code = response.bodyObject().value(QLatin1String("code"));
             if (code.isDouble() && code.toDouble() == 200) {
+                m_lastSuccess = QDateTime::currentDateTime();
                 done(Result<ApiResponse>::success(std::move(response)));
                 return;
             }

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QSslCertificate>
@@ -163,6 +164,9 @@ public:
     int timeoutMs() const { return m_timeoutMs; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
 
+    // When the back-end last answered with success; nullopt before the first.
+    std::optional<QDateTime> lastSuccess() const { return m_lastSuccess; }
+
     // A language code is sent as a header value: only visible ASCII and inner blanks.
     static bool isHeaderSafe(const QString &value);
 
@@ -187,4 +191,5 @@ private:
     std::optional<QString> m_lang;
     QString m_baseUrl;
     int m_timeoutMs = 30'000;
+    std::optional<QDateTime> m_lastSuccess;
 };

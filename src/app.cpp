@@ -8,6 +8,7 @@
 #include "navigation.h"
 #include "order_provider.h"
 #include "platform/console.h"
+#include "platform/printer_status.h"
 #include "platform/settings.h"
 #include "platform/window_mode.h"
 #include "printing_page.h"
@@ -68,7 +69,9 @@ void installModelFactories()
                 timing.printTimeoutMs = s->printTimeoutSeconds() * 1000;
             }
             config.framePath = Assets::path(QStringLiteral("assets/frame.png"));
-            return wireModel(new OrderProvider(config, timing));
+            auto *orders = new OrderProvider(config, timing);
+            orders->setPrinterProbe(PrinterProbe::make());
+            return wireModel(orders);
         });
 }
 
@@ -102,6 +105,7 @@ void MyApp::buildAppConfiguration()
         const int idleSeconds = settings ? settings->idleSeconds() : IdleReturn::defaultIdleMs / 1000;
         if (idleSeconds > 0)
             new IdleReturn(m_stack, idleSeconds * 1000, m_stack);
+        Q_EMIT pageStackReady(m_stack);
         auto *initial = new QWidget;
         initial->setAttribute(Qt::WA_OpaquePaintEvent);
         initial->setAutoFillBackground(true);

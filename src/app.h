@@ -16,6 +16,10 @@ public:
 
     PageStack *pageStack() const { return m_stack; }
 
+Q_SIGNALS:
+    // The page stack exists (made at the first layout with an area).
+    void pageStackReady(PageStack *stack);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

@@ -24,6 +24,7 @@ struct OrderProvider::Run {
     bool over = false;
     // The request the run waits for; dropped when the run ends early.
     ApiCall call;
+    QString sheet;
 };
 
 OrderProvider::OrderProvider(PrintConfig config, Timing timing, QObject *parent)
@@ -83,7 +84,9 @@ void OrderProvider::uploadImage(const QString &photoPath)
             return;
         run->over = true;
         run->call.abort();
-        Console::line(QStringLiteral("print run abandoned: no end after %1 s").arg(m_timing.watchdogMs / 1000.0));
+        const QString line = QStringLiteral("print run abandoned: no end after %1 s").arg(m_timing.watchdogMs / 1000.0);
+        Console::line(line);
+        Q_EMIT runEnded(RunEnd{QStringLiteral("abandoned"), QString(), run->sheet, line});
         Q_EMIT homePageRequested();
     });
     run->watchdog.start(m_timing.watchdogMs);
@@ -98,7 +101,7 @@ void OrderProvider::uploadImage(const QString &photoPath)
         if (run->over)
             return;
         if (!m_mirrorOrder)
-            fail(run, QStringLiteral("no order to upload the photo against"));
+            fail(run, Stage::order, QStringLiteral("no order to upload the photo against"));
         else
             upload(run, photoPath);
     });
@@ -108,7 +111,7 @@ void OrderProvider::upload(const RunPtr &run, const QString &photoPath)
 {
     const auto file = FilePart::fromPath(photoPath);
     if (!file) {
-        fail(run, QStringLiteral("cannot read the photo %1").arg(photoPath));
+        fail(run, Stage::capture, QStringLiteral("cannot read the photo %1").arg(photoPath));
         return;
     }
     const auto &id = m_mirrorOrder->orderId;
@@ -117,14 +120,14 @@ void OrderProvider::upload(const RunPtr &run, const QString &photoPath)
     run->call = OrderRemoteDataSource::uploadImage(form, this, [this, run, photoPath](const Outcome<QString> &outcome) {
         if (run->over)
             return;
-        outcome.fold([&](const ApiError &) { fail(run, QStringLiteral("error")); },
+        outcome.fold([&](const ApiError &error) { fail(run, Stage::upload, QStringLiteral("error"), error.describe()); },
                      [&](const QString &address) {
                          if (const auto key = imageKey(address))
                              printImage(run, photoPath, *key);
                          else
-                             fail(run, QStringLiteral("the upload answer has no \".com/\": %1").arg(address));
+                             fail(run, Stage::upload, QStringLiteral("the upload answer has no \".com/\": %1").arg(address));
                      },
-                     [&](const DataError &error) { fail(run, error.message); });
+                     [&](const DataError &error) { fail(run, Stage::upload, error.message); });
     });
 }
 
@@ -133,9 +136,9 @@ void OrderProvider::printImage(const RunPtr &run, const QString &photoPath, cons
     run->call = OrderRemoteDataSource::orderDetails({{QStringLiteral("image"), key}}, this, [this, run, photoPath](const Outcome<QString> &outcome) {
         if (run->over)
             return;
-        outcome.fold([&](const ApiError &) { fail(run, QStringLiteral("error")); },
+        outcome.fold([&](const ApiError &error) { fail(run, Stage::orderDetails, QStringLiteral("error"), error.describe()); },
                      [&](const QString &text) { printSheet(run, photoPath, text); },
-                     [&](const DataError &error) { fail(run, error.message); });
+                     [&](const DataError &error) { fail(run, Stage::orderDetails, error.message); });
     });
 }
 
@@ -170,7 +173,7 @@ void OrderProvider::printSheet(const RunPtr &run, const QString &photoPath, cons
 void OrderProvider::writeAndPrint(const RunPtr &run, const QByteArray &png)
 {
     if (png.isEmpty()) {
-        fail(run, QStringLiteral("cannot encode the print sheet"));
+        fail(run, Stage::sheet, QStringLiteral("cannot encode the print sheet"));
         return;
     }
     const QString path = QDir(m_config.photoDir).filePath(Sheet::fileName(QDateTime::currentDateTime()));
@@ -178,11 +181,26 @@ void OrderProvider::writeAndPrint(const RunPtr &run, const QByteArray &png)
     // happens to the kiosk or the disk during the write.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
-        fail(run, QStringLiteral("cannot write the print sheet %1: %2").arg(path, file.errorString()));
+        fail(run, Stage::sheet, QStringLiteral("cannot write the print sheet %1: %2").arg(path, file.errorString()));
         return;
     }
+    run->sheet = path;
     const QStringList arguments = substituteArguments(
         m_config.arguments, {{QStringLiteral("{file}"), QDir::toNativeSeparators(path)}, {QStringLiteral("{printer}"), m_config.printer}});
+    if (m_probe) {
+        auto *watcher = new QFutureWatcher<PrinterState>(this);
+        connect(watcher, &QFutureWatcher<PrinterState>::finished, this, [watcher] {
+            watcher->deleteLater();
+            const PrinterState printer = watcher->result();
+            if (!printer.known)
+                Console::line(QStringLiteral("printer %1: state unknown (%2)").arg(printer.name, printer.error));
+            else if (!printer.ready())
+                Console::line(QStringLiteral("printer %1 is not ready: %2%3, reasons %4; the job waits in its queue")
+                                  .arg(printer.name, printer.state, printer.accepting ? QString() : QStringLiteral(", not accepting jobs"),
+                                       printer.reasons.join(QLatin1Char(','))));
+        });
+        watcher->setFuture(PrinterProbe::readLater(m_probe, m_config.printer));
+    }
     const int limitMs = m_timing.printTimeoutMs;
     ProcessRunner::run(
         m_config.program, arguments,
@@ -190,7 +208,7 @@ void OrderProvider::writeAndPrint(const RunPtr &run, const QByteArray &png)
             if (!guard || run->over)
                 return;
             if (!exit.started) {
-                fail(run, QStringLiteral("cannot start the print program %1: %2").arg(m_config.program, exit.errorString));
+                fail(run, Stage::print, QStringLiteral("cannot start the print program %1: %2").arg(m_config.program, exit.errorString));
                 return;
             }
             // The run ends the same way whatever the program said; this is for the operator.
@@ -205,11 +223,25 @@ void OrderProvider::writeAndPrint(const RunPtr &run, const QByteArray &png)
         limitMs);
 }
 
-void OrderProvider::fail(const RunPtr &run, const QString &line)
+QString OrderProvider::stageName(Stage stage)
+{
+    switch (stage) {
+    case Stage::order: return QStringLiteral("order");
+    case Stage::upload: return QStringLiteral("upload");
+    case Stage::orderDetails: return QStringLiteral("order_details");
+    case Stage::sheet: return QStringLiteral("sheet");
+    case Stage::print: return QStringLiteral("print");
+    case Stage::capture: return QStringLiteral("capture");
+    }
+    return {};
+}
+
+void OrderProvider::fail(const RunPtr &run, Stage stage, const QString &line, const QString &why)
 {
     Console::line(line);
     run->over = true;
     run->call.abort();
+    Q_EMIT runEnded(RunEnd{QStringLiteral("failed"), stageName(stage), QString(), why.isEmpty() ? line : line + QStringLiteral(" (") + why + QLatin1Char(')')});
     run->watchdog.stop();
     QTimer::singleShot(m_timing.failurePauseMs, this, [this] { Q_EMIT homePageRequested(); });
 }
@@ -218,5 +250,6 @@ void OrderProvider::finish(const RunPtr &run)
 {
     run->over = true;
     run->watchdog.stop();
+    Q_EMIT runEnded(RunEnd{QStringLiteral("printed"), QString(), run->sheet, QString()});
     Q_EMIT homePageRequested();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/printer_status.h"
 #include "remote.h"
 
 #include <QObject>
@@ -37,6 +38,20 @@ public:
 
     void getOrder();
     void uploadImage(const QString &photoPath);
+    // Asked before each print; a printer that is not ready gets a console line with its
+    // reasons (the print still goes: the queue keeps the job).
+    void setPrinterProbe(std::shared_ptr<const PrinterProbe> probe) { m_probe = std::move(probe); }
+
+    // How a print run ended, for the visit journal: outcome "printed", "failed" or
+    // "abandoned"; the stage a failure happened at; the sheet written; the console line.
+    struct RunEnd {
+        QString outcome;
+        QString stage;
+        QString sheet;
+        QString detail;
+    };
+    enum class Stage { order, upload, orderDetails, sheet, print, capture };
+    static QString stageName(Stage stage);
 
     // The text after the first ".com/" up to the next one; nullopt when there is none.
     static std::optional<QString> imageKey(const QString &address);
@@ -47,6 +62,8 @@ Q_SIGNALS:
     void printingPageRequested();
     // A print run has ended, printed or not: a fresh home screen replaces the page stack.
     void homePageRequested();
+    // Raised before homePageRequested (a failed run: at once, before its pause).
+    void runEnded(const OrderProvider::RunEnd &end);
 
 private:
     struct Run;
@@ -57,7 +74,8 @@ private:
     void printImage(const RunPtr &run, const QString &photoPath, const QString &key);
     void printSheet(const RunPtr &run, const QString &photoPath, const QString &qrText);
     void writeAndPrint(const RunPtr &run, const QByteArray &png);
-    void fail(const RunPtr &run, const QString &line);
+    // Writes line, ends the run; why (the back-end's error) goes to the journal only.
+    void fail(const RunPtr &run, Stage stage, const QString &line, const QString &why = {});
     void finish(const RunPtr &run);
 
     PrintConfig m_config;
@@ -66,4 +84,5 @@ private:
     // The attract screen's fetch: a newer one replaces it, so hung fetches never pile up.
     ApiCall m_orderFetch;
     std::weak_ptr<Run> m_currentRun;
+    std::shared_ptr<const PrinterProbe> m_probe;
 };

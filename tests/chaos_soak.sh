@@ -186,6 +186,7 @@ for i in $(seq "$visits"); do
   seen[$fault]=$(( ${seen[$fault]:-0} + 1 ))
   homes=$(exact tovik_order2)
   uploads=$(exact add_order_details)
+  sheets=$(ls "$work"/photos/Ssscreenshot_*.png 2>/dev/null | wc -l)
   visit "$fault"
   alive || { crashes=$(( crashes + 1 )); fail "visit $i ($fault): the kiosk ended"; }
   if ! wait_until "$bound" homes_above "$homes"; then
@@ -193,14 +194,23 @@ for i in $(seq "$visits"); do
     stuck=$(( stuck + 1 ))
     fail "visit $i ($fault): no fresh attract screen within $bound s"
   fi
-  # The fault is lifted for the next visitor.
+  # The fault is lifted for the next visitor; the back-end must have lived through it.
   echo ok > "$work/print.mode"
   echo ok > "$work/capture.mode"
-  if [ -z "$backend" ]; then start_backend; else control none; fi
+  if [ -z "$backend" ]; then
+    start_backend
+  else
+    kill -0 "$backend" 2>/dev/null || fail "visit $i ($fault): the demo back-end ended"
+    control none
+  fi
   sleep 2
   if [ "$fault" = double_tap_accept ] && [ "$(exact add_order_details)" -ne $(( uploads + 1 )) ]; then
     fail "visit $i ($fault): $(( $(exact add_order_details) - uploads )) uploads for one photo"
   fi
+  # A visit whose back-end and capture worked leaves a sheet, whatever the print program did.
+  case $fault in none|double_tap_accept|double_tap_tile|print_fail|print_hang)
+    [ "$(ls "$work"/photos/Ssscreenshot_*.png 2>/dev/null | wc -l)" -gt "$sheets" ] || fail "visit $i ($fault): no print sheet";;
+  esac
   while read -r photo; do
     [ -f "$photo" ] || { lost=$(( lost + 1 )); fail "visit $i ($fault): photo $photo is gone"; }
   done < <(grep '^Screenshot saved to: ' "$log" | cut -c22-)

@@ -144,6 +144,21 @@ QString Settings::printer() const
     return value(QStringLiteral("print/printer"), QStringLiteral("korvi"));
 }
 
+QString Settings::journalPath() const
+{
+    return value(QStringLiteral("kiosk/journal"), QDir(photoDir()).filePath(QStringLiteral("journal.sqlite")));
+}
+
+QString Settings::statusListen() const
+{
+    return value(QStringLiteral("status/listen"), QStringLiteral("127.0.0.1:9180")).trimmed();
+}
+
+qint64 Settings::minFreeBytes() const
+{
+    return qint64(bounded(QStringLiteral("kiosk/min_free_mb"))) * 1024 * 1024;
+}
+
 const QList<Settings::Bounded> &Settings::boundedKeys()
 {
     static const QList<Bounded> keys{
@@ -153,6 +168,7 @@ const QList<Settings::Bounded> &Settings::boundedKeys()
         {"kiosk/idle_seconds", 90, 0, 3600},
         {"capture/timeout_seconds", 20, 1, 600},
         {"print/timeout_seconds", 60, 1, 3600},
+        {"kiosk/min_free_mb", 500, 0, 1'000'000},
     };
     return keys;
 }

@@ -37,6 +37,11 @@ public:
     QString printProgram() const;
     QStringList printArguments() const;
     QString printer() const;
+    // The visit journal's file: journal.sqlite in the photo folder unless moved.
+    QString journalPath() const;
+    // HOST:PORT of the status endpoint; empty turns it off.
+    QString statusListen() const;
+    qint64 minFreeBytes() const;
     // Time settings are held to a sane range: a huge value must not overflow into "never".
     int orderWatchdogSeconds() const;
     int failurePauseMs() const;

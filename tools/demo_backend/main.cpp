@@ -19,9 +19,9 @@
 #include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QPromise>
 #include <QThread>
 #include <QtConcurrent>
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -59,33 +59,24 @@ std::optional<QHttpServerResponse> fault()
     return std::nullopt;
 }
 
-// Requests held open by the "hang" fault: accepted, read, never answered. Kept so the
-// answer can still come when the operator lifts the fault; the oldest go when many pile up.
-QList<std::shared_ptr<QPromise<QHttpServerResponse>>> hung;
+// The "hang" fault holds each request on a worker that waits until the fault is lifted
+// (or five minutes pass) and then answers 503. Qt 6.4's HTTP server cannot take a future
+// made from a QPromise: the promise's end runs the server's continuation twice.
+std::atomic<int> faultGeneration{0};
 
-void release(QPromise<QHttpServerResponse> &promise)
+QHttpServerResponse waitUntilLifted(int generation)
 {
-    promise.addResult(json(QJsonObject{{QStringLiteral("code"), 503}, {QStringLiteral("message"), QStringLiteral("demo fault lifted")}},
-                           QHttpServerResponse::StatusCode::ServiceUnavailable));
-    promise.finish();
-}
-
-void releaseHung()
-{
-    for (const auto &promise : std::as_const(hung))
-        release(*promise);
-    hung.clear();
+    for (int i = 0; i < 3000 && faultGeneration.load() == generation; ++i)
+        QThread::msleep(100);
+    return json(QJsonObject{{QStringLiteral("code"), 503}, {QStringLiteral("message"), QStringLiteral("demo fault lifted")}},
+                QHttpServerResponse::StatusCode::ServiceUnavailable);
 }
 
 QFuture<QHttpServerResponse> answer(std::function<QHttpServerResponse()> make)
 {
     if (faultMode == QLatin1String("hang")) {
-        auto promise = std::make_shared<QPromise<QHttpServerResponse>>();
-        promise->start();
-        if (hung.size() >= 64)
-            release(*hung.takeFirst());
-        hung << promise;
-        return promise->future();
+        const int generation = faultGeneration.load();
+        return QtConcurrent::run([generation] { return waitUntilLifted(generation); });
     }
     if (faultMode == QLatin1String("delay")) {
         // A back-end that stalls: the kiosk must get back to its attract screen by itself.
@@ -181,7 +172,7 @@ int main(int argc, char *argv[])
     faultMode = parser.value(QStringLiteral("fault"));
     publicUrl = parser.isSet(QStringLiteral("public-url")) ? parser.value(QStringLiteral("public-url")) : defaultPublicUrl(port);
     QDir().mkpath(dataDir + QStringLiteral("/uploads"));
-    QThreadPool::globalInstance()->setMaxThreadCount(16);
+    QThreadPool::globalInstance()->setMaxThreadCount(64);
 
     QHttpServer server;
     server.route(QStringLiteral("/api/mirror_details"), QHttpServerRequest::Method::Get, [](const QHttpServerRequest &request) {
@@ -260,8 +251,7 @@ int main(int argc, char *argv[])
         if (!modes.contains(mode))
             return QHttpServerResponse(QHttpServerResponse::StatusCode::BadRequest);
         faultMode = mode;
-        if (mode != QLatin1String("hang"))
-            releaseHung();
+        ++faultGeneration;
         logLine(QStringLiteral("fault mode: ") + mode);
         return QHttpServerResponse(QByteArray("text/plain"), mode.toUtf8());
     });

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+class KioskStatus;
+class QHttpServer;
+
+// A read-only HTTP endpoint for the operator: GET /metrics (Prometheus) and GET /status
+// (JSON). Any other path is 404, any other method 405, and nothing it serves changes the
+// kiosk.
+class StatusServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit StatusServer(KioskStatus *status, QObject *parent = nullptr);
+    ~StatusServer() override;
+
+    // "host:port"; false, with a console line, when the address is malformed or cannot be
+    // bound: the kiosk then goes on without its endpoint.
+    bool listen(const QString &address);
+    quint16 port() const { return m_port; }
+
+private:
+    KioskStatus *m_status;
+    std::unique_ptr<QHttpServer> m_server;
+    quint16 m_port = 0;
+};
