@@ -54,7 +54,7 @@ bool StatusServer::listen(const QString &address)
     if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
         host = host.mid(1, host.size() - 2);
     const QHostAddress bindTo(host);
-    if (!ok || port == 0 || port > 65535 || bindTo.isNull()) {
+    if (!ok || port > 65535 || bindTo.isNull()) {
         Console::line(QStringLiteral("status/listen: \"%1\" is not HOST:PORT; the kiosk goes on without its status endpoint").arg(Console::visible(address)));
         return false;
     }

@@ -1,11 +1,14 @@
 // Prints a sheet through the real print command to the CUPS queue named by print/printer
 // (a cups-pdf queue that the test set-up starts) and finds the PDF it produced.
 #include "order_provider.h"
+#include "platform/printer_status.h"
 #include "platform/settings.h"
 #include "screen_metrics.h"
 #include "support/http_test_server.h"
 
 #include <QDirIterator>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -79,6 +82,49 @@ private Q_SLOTS:
         };
         QTRY_VERIFY_WITH_TIMEOUT(!complete().isEmpty(), 60000);
         QFile::remove(complete());
+    }
+
+    // Readiness as the print system tells it, on a queue of the test's own (so the one the
+    // other tests print to is never stopped): cupsdisable stops it, cupsreject closes it.
+    void printerReadinessFollowsTheQueue()
+    {
+        const QString queue = QStringLiteral("mirror-probe-%1").arg(QCoreApplication::applicationPid());
+        auto run = [](const QString &program, const QStringList &args) {
+            QProcess p;
+            p.start(program, args);
+            return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        };
+        QVERIFY(run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
+                                                 QStringLiteral("-m"), QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_opt.ppd")}));
+        auto cleanup = qScopeGuard([&] { run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue}); });
+        const auto probe = PrinterProbe::make();
+
+        PrinterState s = probe->read(queue);
+        QVERIFY2(s.known, qPrintable(s.error));
+        QCOMPARE(s.name, queue);
+        QVERIFY(s.state == QLatin1String("idle") || s.state == QLatin1String("processing"));
+        QVERIFY(s.accepting);
+        QVERIFY(s.ready());
+
+        QVERIFY(run(QStringLiteral("cupsdisable"), {queue}));
+        s = probe->read(queue);
+        QCOMPARE(s.state, QStringLiteral("stopped"));
+        QVERIFY(s.reasons.contains(QStringLiteral("paused")));
+        QVERIFY(!s.ready());
+        QVERIFY(run(QStringLiteral("cupsenable"), {queue}));
+        QVERIFY(probe->read(queue).ready());
+
+        QVERIFY(run(QStringLiteral("cupsreject"), {queue}));
+        s = probe->read(queue);
+        QVERIFY(!s.accepting);
+        QVERIFY(!s.ready());
+        QVERIFY(run(QStringLiteral("cupsaccept"), {queue}));
+        QVERIFY(probe->read(queue).ready());
+
+        const PrinterState missing = probe->read(QStringLiteral("no-such-queue"));
+        QVERIFY(!missing.known);
+        QVERIFY(!missing.ready());
+        QVERIFY(!missing.error.isEmpty());
     }
 };
 

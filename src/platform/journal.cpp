@@ -79,21 +79,24 @@ bool Journal::open(const QString &path)
         }
     }
     m_connection = name;
-    if (!exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !migrate()) {
+    QString error;
+    if (!exec(QStringLiteral("PRAGMA journal_mode=WAL"), {}, &error) || !migrate(&error)) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
         m_connection.clear();
-        fail(QStringLiteral("cannot be written; the kiosk goes on without its journal"));
+        fail(QStringLiteral("cannot be used (%1); the kiosk goes on without its journal").arg(error));
         return false;
     }
     return true;
 }
 
-bool Journal::migrate()
+bool Journal::migrate(QString *error)
 {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
+        *error = query.lastError().text();
         return false;
+    }
     int version = query.value(0).toInt();
     if (version > migrations.size()) {
         fail(QStringLiteral("schema version %1 is newer than this kiosk's %2; rows are still added").arg(version).arg(schemaVersion));
@@ -102,32 +105,35 @@ bool Journal::migrate()
     for (; version < migrations.size(); ++version) {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         db.transaction();
-        if (!exec(migrations.at(version)) || !exec(QStringLiteral("PRAGMA user_version = %1").arg(version + 1))) {
+        if (!exec(migrations.at(version), {}, error) || !exec(QStringLiteral("PRAGMA user_version = %1").arg(version + 1), {}, error)) {
             db.rollback();
             return false;
         }
-        if (!db.commit())
+        if (!db.commit()) {
+            *error = db.lastError().text();
             return false;
+        }
     }
     return true;
 }
 
-bool Journal::exec(const QString &sql, const QVariantList &values) const
+bool Journal::exec(const QString &sql, const QVariantList &values, QString *error) const
 {
     if (m_connection.isEmpty())
         return false;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (!query.prepare(sql)) {
-        fail(query.lastError().text());
-        return false;
+    const bool ok = query.prepare(sql) && [&] {
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        return query.exec();
+    }();
+    if (!ok) {
+        if (error)
+            *error = query.lastError().text();
+        else
+            fail(query.lastError().text());
     }
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        fail(query.lastError().text());
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 qint64 Journal::startVisit(const QDateTime &at)

@@ -43,8 +43,9 @@ public:
     static QString timeText(const QDateTime &at);
 
 private:
-    bool exec(const QString &sql, const QVariantList &values = {}) const;
-    bool migrate();
+    // Runs sql; a failure goes to the console, or into error when one is given.
+    bool exec(const QString &sql, const QVariantList &values = {}, QString *error = nullptr) const;
+    bool migrate(QString *error);
     void fail(const QString &what) const;
 
     QString m_path;
