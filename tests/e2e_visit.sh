@@ -34,6 +34,7 @@ control() {
   exec 3>&-
 }
 
+status_port=$(( port + 1 ))
 cp -r "$src/assets" "$work/assets"
 for i in 1 2 3 4 5 6; do echo "http://127.0.0.1:$port/tryon/?outfit=$i"; done > "$work/assets/links.txt"
 mkdir -p "$work/photos"
@@ -44,10 +45,13 @@ base_url=http://127.0.0.1:$port/api/
 photo_dir=$work/photos/
 assets_dir=$work/assets
 default_link=http://127.0.0.1:$port/tryon/?outfit=1
+journal=$work/journal.sqlite
 [print]
 printer=$printer
 [order]
 failure_pause_ms=2000
+[status]
+listen=127.0.0.1:$status_port
 INI
 
 "$bin/mirror-kiosk" --config "$work/kiosk.ini" > "$work/kiosk.log" 2>&1 &
@@ -141,6 +145,17 @@ grep -q -x error "$work/kiosk.log" || fail "no error line for the fault"
 sleep 2; shot "fault-9-home-again"
 [ "$(ls "$work"/photos/Ssscreenshot_*.png | wc -l)" = "$sheets_before" ] || fail "a sheet was made for a failed upload"
 control none
+# The operator's view: one printed and one failed visit, in the journal and in /metrics.
+rows=$(sqlite3 "$work/journal.sqlite" "SELECT outcome || ' ' || IFNULL(stage, '-') FROM visits WHERE outcome IS NOT NULL ORDER BY id" | tr '\n' '|')
+[ "$rows" = "printed -|failed upload|" ] || fail "journal rows: $rows"
+exec 3<>/dev/tcp/127.0.0.1/"$status_port" || fail "no status endpoint"
+printf 'GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' >&3
+metrics=$(timeout 3 cat <&3 || true) # the server keeps the connection; what came is enough
+exec 3>&-
+for line in 'mirror_visits_total{outcome="printed"} 1' 'mirror_visits_total{outcome="failed"} 1' 'mirror_failures_total{stage="upload"} 1'; do
+  grep -q -F -- "$line" <<< "$metrics" || fail "/metrics lacks $line"
+done
+
 # The fresh attract screen takes a tap again.
 tap 540 960; sleep 1.5; shot "fault-10-gender-again"
 kill -0 "$kiosk" || fail "the kiosk ended"

@@ -108,6 +108,10 @@ private Q_SLOTS:
                  QStringLiteral("error (order_details unknown: gone)"));
         QVERIFY(json.value(QStringLiteral("disk_free_bytes")).toDouble() > 0);
         QCOMPARE(json.value(QStringLiteral("disk_low")).toBool(), true); // the limit is far above any disk
+        ConsoleCapture console;
+        QVERIFY(status.warnIfDiskLow()); // what each visit's start says then
+        QCOMPARE(console.lines.size(), 1);
+        QVERIFY(console.lines[0].startsWith(QLatin1String("disk low: ")));
         QVERIFY(json.contains(QStringLiteral("uptime_seconds")));
     }
 

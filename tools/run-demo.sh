@@ -52,6 +52,7 @@ default_link=http://127.0.0.1:$port/tryon/?outfit=1
 printer=$printer
 INI
 echo "demo settings in $config; photos and print sheets in $HOME/mirror/; printed PDFs in ~/PDF/"
+echo "kiosk status: http://127.0.0.1:9180/status (Prometheus metrics: http://127.0.0.1:9180/metrics); visit journal: $HOME/mirror/journal.sqlite"
 "$build/src/mirror-kiosk" --config "$config" &
 pids+=($!)
 wait "${pids[-1]}"
