@@ -118,6 +118,13 @@ KioskStatus::KioskStatus(Config config, const Journal *journal, std::shared_ptr<
     , m_probe(std::move(probe))
 {
     m_uptime.start();
+    m_printer.name = m_config.printer;
+    m_printer.error = QStringLiteral("not read yet");
+    // A fleet scrapes every half minute or so: the state it gets is never older than this.
+    m_refresh.setInterval(15'000);
+    connect(&m_refresh, &QTimer::timeout, this, &KioskStatus::refreshPrinter);
+    m_refresh.start();
+    refreshPrinter();
 }
 
 KioskStatus::~KioskStatus() = default;
@@ -145,11 +152,32 @@ bool KioskStatus::warnIfDiskLow() const
     return true;
 }
 
+KioskSnapshot KioskStatus::snapshot()
+{
+    refreshPrinter();
+    return snapshotNow();
+}
+
+void KioskStatus::refreshPrinter()
+{
+    if (m_reading)
+        return;
+    m_reading = true;
+    auto *watcher = new QFutureWatcher<PrinterState>(this);
+    connect(watcher, &QFutureWatcher<PrinterState>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_reading = false;
+        m_printer = watcher->result();
+        Q_EMIT printerRead(m_printer);
+    });
+    watcher->setFuture(PrinterProbe::readLater(m_probe, m_config.printer));
+}
+
 KioskSnapshot KioskStatus::snapshotNow() const
 {
     KioskSnapshot s;
     s.screen = m_screen;
-    s.printer.name = m_config.printer;
+    s.printer = m_printer;
     if (m_journal) {
         s.visits = m_journal->visitsByOutcome();
         s.failures = m_journal->failuresByStage();
@@ -162,22 +190,9 @@ KioskSnapshot KioskStatus::snapshotNow() const
     s.version = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral(MIRROR_VERSION) : QCoreApplication::applicationVersion();
     s.lastError = m_lastError;
     s.uptimeSeconds = m_uptime.elapsed() / 1000;
-    return s;
-}
-
-// Touches only the snapshot and fixed configuration: safe on a worker thread.
-void KioskStatus::completeOutside(KioskSnapshot &s) const
-{
     s.diskFreeBytes = diskFreeBytes();
     s.diskLow = s.diskFreeBytes >= 0 && s.diskFreeBytes < m_config.minFreeBytes;
     s.residentBytes = residentBytesOfTree();
-}
-
-KioskSnapshot KioskStatus::snapshotWith(const PrinterState &printer) const
-{
-    KioskSnapshot s = snapshotNow();
-    s.printer = printer;
-    completeOutside(s);
     return s;
 }
 

@@ -8,7 +8,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
-#include <QtConcurrent>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -62,21 +62,20 @@ public:
     // A console warning when the photo folder's disk is below the limit; true when it is.
     bool warnIfDiskLow() const;
 
-    // What the UI thread knows now; then, off the UI thread, what takes the print system,
-    // the disk and /proc to tell. Rendered there as well, the whole answer is one future.
+    // Everything the status tells, now. The printer's part is the last state read: each
+    // call starts a new reading off the UI thread (as does a timer), so a status request
+    // never waits on the print system and is answered at once. (Qt 6.4's HTTP server must
+    // answer at once: an answer that comes after its client has gone crashes it.)
+    KioskSnapshot snapshot();
+    // Without starting a reading; for tests and the journal-only parts.
     KioskSnapshot snapshotNow() const;
-    void completeOutside(KioskSnapshot &snapshot) const;
-    template<typename Render>
-    auto answerLater(Render render) const
-    {
-        return QtConcurrent::run([this, s = snapshotNow(), probe = m_probe, render]() mutable {
-            s.printer = probe->read(m_config.printer);
-            completeOutside(s);
-            return render(s);
-        });
-    }
-    KioskSnapshot snapshotWith(const PrinterState &printer) const;
+    void refreshPrinter();
+    const PrinterState &printer() const { return m_printer; }
 
+Q_SIGNALS:
+    void printerRead(const PrinterState &state);
+
+public:
     // Resident memory of this process and every process it started (the browser's).
     static qint64 residentBytesOfTree();
 
@@ -87,4 +86,7 @@ private:
     QString m_screen = QStringLiteral("attract");
     std::optional<std::pair<QDateTime, QString>> m_lastError;
     QElapsedTimer m_uptime;
+    PrinterState m_printer;
+    bool m_reading = false;
+    QTimer m_refresh;
 };

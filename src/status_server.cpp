@@ -22,21 +22,16 @@ StatusServer::StatusServer(KioskStatus *status, QObject *parent)
         response.setHeader("Allow", "GET");
         return response;
     };
-    // Each answer waits for the printer's state; it is read, and the answer rendered, off
-    // the UI thread, from what the UI thread knew when the request came.
+    // Answered at once, from what the kiosk knows now (see KioskStatus::snapshot).
     m_server->route(QStringLiteral("/metrics"), [this, readOnly, notAllowed](const QHttpServerRequest &request) {
         if (!readOnly(request))
-            return QtFuture::makeReadyFuture(notAllowed());
-        return m_status->answerLater([](const KioskSnapshot &s) {
-            return QHttpServerResponse(QByteArray("text/plain; version=0.0.4; charset=utf-8"), metricsText(s));
-        });
+            return notAllowed();
+        return QHttpServerResponse(QByteArray("text/plain; version=0.0.4; charset=utf-8"), metricsText(m_status->snapshot()));
     });
     m_server->route(QStringLiteral("/status"), [this, readOnly, notAllowed](const QHttpServerRequest &request) {
         if (!readOnly(request))
-            return QtFuture::makeReadyFuture(notAllowed());
-        return m_status->answerLater([](const KioskSnapshot &s) {
-            return QHttpServerResponse(QByteArray("application/json"), QJsonDocument(statusJson(s)).toJson(QJsonDocument::Indented));
-        });
+            return notAllowed();
+        return QHttpServerResponse(QByteArray("application/json"), QJsonDocument(statusJson(m_status->snapshot())).toJson(QJsonDocument::Indented));
     });
     m_server->setMissingHandler([](const QHttpServerRequest &, QHttpServerResponder &&responder) {
         responder.write(QByteArray("not found\n"), QByteArray("text/plain"), QHttpServerResponder::StatusCode::NotFound);

@@ -66,6 +66,8 @@ private Q_SLOTS:
         printer->state.reasons = {QStringLiteral("media-empty-error"), QStringLiteral("paused")};
         printer->state.queuedJobs = 2;
         KioskStatus status({QStringLiteral("korvi"), dir.path(), 1LL << 60}, &journal, printer);
+        QSignalSpy read(&status, &KioskStatus::printerRead);
+        QVERIFY(read.wait()); // the first reading, started with the status
         status.setScreen(QStringLiteral("preview"));
         status.setLastError(QStringLiteral("error (order_details unknown: gone)"));
         StatusServer server(&status);

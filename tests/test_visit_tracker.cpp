@@ -15,7 +15,12 @@
 
 namespace {
 struct NoPrinter : PrinterProbe {
-    PrinterState read(const QString &name) const override { return PrinterState{name}; }
+    PrinterState read(const QString &name) const override
+    {
+        PrinterState s;
+        s.name = name;
+        return s;
+    }
 };
 }
 

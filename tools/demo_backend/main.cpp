@@ -3,7 +3,7 @@
 // It answers the kiosk's three endpoints under /api/, keeps uploaded photos in DATA/uploads,
 // serves them back under /photos/ (the address the printed QR code holds), and serves the
 // demo try-on page under /tryon/. Each request is logged on one line. Faults for tests:
-// status500, text, shape, delay (300 s), hang (never) or none, at start or through GET /control/fault?mode=M
+// status500, text, shape, delay (300 s), hang (never answered) or none, at start or through GET /control/fault?mode=M
 // from this machine.
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -21,7 +21,6 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QtConcurrent>
-#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -59,24 +58,20 @@ std::optional<QHttpServerResponse> fault()
     return std::nullopt;
 }
 
-// The "hang" fault holds each request on a worker that waits until the fault is lifted
-// (or five minutes pass) and then answers 503. Qt 6.4's HTTP server cannot take a future
-// made from a QPromise: the promise's end runs the server's continuation twice.
-std::atomic<int> faultGeneration{0};
-
-QHttpServerResponse waitUntilLifted(int generation)
+// The "hang" fault holds each request on a worker that never answers: Qt 6.4's HTTP server
+// crashes when an answer comes after its client has given up, which is exactly what a
+// kiosk with a time limit does. The worker sleeps until the process ends; the pool keeps
+// at most its thread count of them, and later hung requests wait in its queue.
+[[noreturn]] void neverAnswer()
 {
-    for (int i = 0; i < 3000 && faultGeneration.load() == generation; ++i)
-        QThread::msleep(100);
-    return json(QJsonObject{{QStringLiteral("code"), 503}, {QStringLiteral("message"), QStringLiteral("demo fault lifted")}},
-                QHttpServerResponse::StatusCode::ServiceUnavailable);
+    for (;;)
+        QThread::sleep(3600);
 }
 
 QFuture<QHttpServerResponse> answer(std::function<QHttpServerResponse()> make)
 {
     if (faultMode == QLatin1String("hang")) {
-        const int generation = faultGeneration.load();
-        return QtConcurrent::run([generation] { return waitUntilLifted(generation); });
+        return QtConcurrent::run([]() -> QHttpServerResponse { neverAnswer(); });
     }
     if (faultMode == QLatin1String("delay")) {
         // A back-end that stalls: the kiosk must get back to its attract screen by itself.
@@ -251,7 +246,6 @@ int main(int argc, char *argv[])
         if (!modes.contains(mode))
             return QHttpServerResponse(QHttpServerResponse::StatusCode::BadRequest);
         faultMode = mode;
-        ++faultGeneration;
         logLine(QStringLiteral("fault mode: ") + mode);
         return QHttpServerResponse(QByteArray("text/plain"), mode.toUtf8());
     });
