@@ -5,6 +5,7 @@
 #include "select_gender.h"
 #include "platform/lottie_view.h"
 #include "platform/picture_cache.h"
+#include "platform/runtime.h"
 #include "support/http_test_server.h"
 #include "support/kiosk_fixture.h"
 
@@ -246,6 +247,13 @@ private Q_SLOTS:
         PictureCache::clear();
         ConsoleCapture console;
         QCOMPARE(Assets::missing(), (QStringList{"assets/done.png", "assets/close.png"}));
+        // The start-up check says so, one line each.
+        const auto settings = settingsWith(assets, {{QStringLiteral("kiosk/assets_dir"), assets.path()},
+                                                    {QStringLiteral("kiosk/photo_dir"), assets.path()}});
+        Runtime::prepareFolders(*settings);
+        for (const char *name : {"assets/done.png", "assets/close.png"})
+            QVERIFY2(console.lines.contains(QStringLiteral("missing asset %1 (looked for %2)").arg(QLatin1String(name), Assets::path(QLatin1String(name)))),
+                     qPrintable(console.lines.join(QLatin1Char('|'))));
 
         auto *page = new PreviewImage(QStringLiteral("/nonexistent/photo.png"));
         navP(page);
