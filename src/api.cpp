@@ -14,7 +14,10 @@
 #include <QSslConfiguration>
 #include <QStringConverter>
 #include <QUrl>
+#include <QSet>
 #include <QUrlQuery>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 const QString serverError = QStringLiteral("Server Error");
@@ -67,94 +70,81 @@ ApiErrorKind kindOf(QNetworkReply::NetworkError error)
     }
 }
 
-// Just enough of a JSON reader to see the order of an object's members.
-class JsonScanner
+// Reads the names of the members of one object, in the order they are written, with
+// nlohmann's event parser: no tree is built (an error map of 60,000 members stays linear),
+// nothing recurses, and nesting deeper than a back-end ever writes ends the reading.
+class MemberOrderReader : public nlohmann::json::json_sax_t
 {
 public:
-    explicit JsonScanner(const QByteArray &text)
-        : m_text(text)
+    static constexpr std::size_t maxDepth = 64;
+
+    explicit MemberOrderReader(std::string member)
+        : m_member(std::move(member))
     {
     }
 
-    void space()
-    {
-        while (m_at < m_text.size() && QByteArrayView(" \t\r\n").contains(m_text[m_at]))
-            ++m_at;
-    }
+    QStringList order;
 
-    bool take(char c)
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t &) override { return value(); }
+    bool string(string_t &) override { return value(); }
+    bool binary(binary_t &) override { return value(); }
+    bool start_object(std::size_t) override
     {
-        space();
-        if (m_at < m_text.size() && m_text[m_at] == c) {
-            ++m_at;
-            return true;
+        if (m_depth == 0)
+            m_topIsObject = true;
+        if (m_depth == 1 && m_atMember)
+            m_inTarget = true;
+        m_atMember = false;
+        return ++m_depth <= maxDepth;
+    }
+    bool key(string_t &name) override
+    {
+        if (m_depth == 1)
+            m_atMember = m_topIsObject && name == m_member;
+        else if (m_depth == 2 && m_inTarget) {
+            const QString key = QString::fromStdString(name);
+            if (!m_seen.contains(key)) {
+                m_seen.insert(key);
+                order << key;
+            }
         }
-        return false;
+        return true;
     }
-
-    bool peek(char c)
+    bool end_object() override
     {
-        space();
-        return m_at < m_text.size() && m_text[m_at] == c;
+        if (--m_depth == 1)
+            m_inTarget = false;
+        return true;
     }
-
-    std::optional<QString> string()
+    bool start_array(std::size_t) override
     {
-        space();
-        if (m_at >= m_text.size() || m_text[m_at] != '"')
-            return std::nullopt;
-        const qsizetype start = m_at++;
-        while (m_at < m_text.size() && m_text[m_at] != '"')
-            m_at += m_text[m_at] == '\\' ? 2 : 1;
-        if (m_at >= m_text.size())
-            return std::nullopt;
-        ++m_at;
-        const QJsonDocument doc = QJsonDocument::fromJson("[" + m_text.mid(start, m_at - start) + "]");
-        return doc.array().first().toString();
+        m_atMember = false;
+        return ++m_depth <= maxDepth;
     }
-
-    // Reads an object's members, handing each name to onMember with the scanner at its value;
-    // onMember must consume the value.
-    template<typename OnMember>
-    bool object(OnMember onMember)
+    bool end_array() override
     {
-        if (!take('{'))
-            return false;
-        if (take('}'))
-            return true;
-        do {
-            const auto name = string();
-            if (!name || !take(':') || !onMember(*name))
-                return false;
-        } while (take(','));
-        return take('}');
+        --m_depth;
+        return true;
     }
-
-    bool skipValue()
-    {
-        space();
-        if (peek('{'))
-            return object([this](const QString &) { return skipValue(); });
-        if (take('[')) {
-            if (take(']'))
-                return true;
-            do {
-                if (!skipValue())
-                    return false;
-            } while (take(','));
-            return take(']');
-        }
-        if (peek('"'))
-            return string().has_value();
-        const qsizetype start = m_at;
-        while (m_at < m_text.size() && !QByteArrayView(",}] \t\r\n").contains(m_text[m_at]))
-            ++m_at;
-        return m_at > start;
-    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::json::exception &) override { return false; }
 
 private:
-    const QByteArray &m_text;
-    qsizetype m_at = 0;
+    bool value()
+    {
+        m_atMember = false;
+        return true;
+    }
+
+    std::string m_member;
+    std::size_t m_depth = 0;
+    bool m_topIsObject = false;
+    bool m_atMember = false;
+    bool m_inTarget = false;
+    QSet<QString> m_seen;
 };
 
 ApiError serverErrorFor(const QString &path)
@@ -223,18 +213,14 @@ QString formMapToString(const FormMap &form)
 
 QStringList jsonMemberOrder(const QByteArray &json, const QString &member)
 {
-    JsonScanner scanner(json);
-    QStringList order;
-    scanner.object([&](const QString &name) {
-        if (name != member || !scanner.peek('{'))
-            return scanner.skipValue();
-        return scanner.object([&](const QString &inner) {
-            if (!order.contains(inner))
-                order << inner;
-            return scanner.skipValue();
-        });
-    });
-    return order;
+    MemberOrderReader reader(member.toStdString());
+    bool complete = false;
+    try {
+        complete = nlohmann::json::sax_parse(json.cbegin(), json.cend(), &reader, nlohmann::json::input_format_t::json, true);
+    } catch (const nlohmann::json::exception &) {
+        complete = false; // the reader's own errors return false; this is for the library's
+    }
+    return complete ? reader.order : QStringList();
 }
 
 // --- MyHttpOverrides ------------------------------------------------------------------

@@ -353,6 +353,28 @@ private Q_SLOTS:
         QVERIFY(!console.lines[0].contains(QLatin1Char('\n')) && !console.lines[0].contains(QLatin1Char('\r')));
     }
 
+    // Hostile error bodies: a huge map keeps its order, a deep nesting is refused without
+    // running out of stack.
+    void memberOrderOfHostileBodies()
+    {
+        QByteArray big = R"({"code":422,"message":{)";
+        for (int i = 0; i < 60000; ++i)
+            big += (i ? "," : "") + QByteArray("\"k") + QByteArray::number(59999 - i) + "\":[\"x\"]";
+        big += "}}";
+        const QStringList order = jsonMemberOrder(big, QStringLiteral("message"));
+        QCOMPARE(order.size(), 60000);
+        QCOMPARE(order.first(), QStringLiteral("k59999"));
+        QCOMPARE(order.last(), QStringLiteral("k0"));
+
+        const QByteArray deep = R"({"message":)" + QByteArray(200000, '[') + QByteArray(200000, ']') + "}";
+        QCOMPARE(jsonMemberOrder(deep, QStringLiteral("message")), QStringList());
+        const QByteArray deepInside = R"({"message":{"a":)" + QByteArray(200000, '{') + "}";
+        QCOMPARE(jsonMemberOrder(deepInside, QStringLiteral("message")), QStringList());
+        QCOMPARE(jsonMemberOrder(R"({"message":{"b":1,"a":2,"b":3}})", QStringLiteral("message")), (QStringList{"b", "a"}));
+        QCOMPARE(jsonMemberOrder(R"([{"message":{"a":1}}])", QStringLiteral("message")), QStringList());
+        QCOMPARE(jsonMemberOrder(R"({"x":{"message":{"a":1}}})", QStringLiteral("message")), QStringList());
+    }
+
     void unusableSettingsStopInit_data()
     {
         QTest::addColumn<QString>("baseUrl");
