@@ -327,6 +327,7 @@ bool ApiHandel::init(const Settings &settings, QString *error)
         m_lang = lang.isEmpty() ? std::nullopt : std::optional<QString>(lang);
     }
     m_timeoutMs = settings.backendTimeoutSeconds() * 1000;
+    m_maxBodyBytes = qint64(settings.maxBodyMb()) * 1024 * 1024;
     m_baseUrl = base;
     delete m_client;
     m_client = MyHttpOverrides::current().createClient(this);
@@ -357,6 +358,7 @@ bool ApiHandel::isHeaderSafe(const QString &value)
 
 namespace {
 const char *const droppedProperty = "mirrorDropped";
+const char *const tooLargeProperty = "mirrorTooLarge";
 }
 
 ApiCall::ApiCall(QNetworkReply *reply)
@@ -480,9 +482,22 @@ ApiBody ApiHandel::decodeBody(const QByteArray &bytes, const QString &contentTyp
 ApiCall ApiHandel::handleReply(QNetworkReply *reply, const QString &path, bool isPost, QObject *context, Callback done)
 {
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    connect(reply, &QNetworkReply::finished, context, [this, reply, path, isPost, timeoutMs = m_timeoutMs, done = std::move(done)] {
+    // A back-end that sends more than any answer of its holds could fill the kiosk's memory.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit = m_maxBodyBytes](qint64 received, qint64 total) {
+        if ((received > limit || total > limit) && !reply->property(tooLargeProperty).toBool()) {
+            reply->setProperty(tooLargeProperty, true);
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, context, [this, reply, path, isPost, timeoutMs = m_timeoutMs, limit = m_maxBodyBytes, done = std::move(done)] {
         if (reply->property(droppedProperty).toBool())
             return; // its holder let it go and waits for nothing
+        if (reply->property(tooLargeProperty).toBool()) {
+            const QString message = QStringLiteral("the answer is larger than %1 MB").arg(limit / (1024 * 1024));
+            Console::line(QStringLiteral("%1: %2; dropped").arg(path, message));
+            done(Result<ApiResponse>::failure(ApiError{path, message, ApiErrorKind::unknown, std::nullopt, message}));
+            return;
+        }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid()) {
             if (isPost)

@@ -163,6 +163,8 @@ public:
     // The longest a request may go without any data moving; 0 means no limit.
     int timeoutMs() const { return m_timeoutMs; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // An answer larger than this is dropped as it comes in and ends as a failure.
+    qint64 maxBodyBytes() const { return m_maxBodyBytes; }
 
     // When the back-end last answered with success; nullopt before the first.
     std::optional<QDateTime> lastSuccess() const { return m_lastSuccess; }
@@ -191,5 +193,6 @@ private:
     std::optional<QString> m_lang;
     QString m_baseUrl;
     int m_timeoutMs = 30'000;
+    qint64 m_maxBodyBytes = 16LL * 1024 * 1024;
     std::optional<QDateTime> m_lastSuccess;
 };

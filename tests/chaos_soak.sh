@@ -57,7 +57,7 @@ start_backend() {
 stop_backend() { kill "$backend" 2>/dev/null; wait "$backend" 2>/dev/null; backend=""; }
 control() {
   exec 3<>/dev/tcp/127.0.0.1/"$port" || return 0
-  printf 'GET /control/fault?mode=%s HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' "$1" >&3
+  printf 'POST /control/fault?mode=%s HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n' "$1" >&3
   timeout 5 cat <&3 >/dev/null || true
   exec 3>&-
 }

@@ -29,7 +29,7 @@ for _ in $(seq 50); do (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null && break
 
 control() {
   exec 3<>/dev/tcp/127.0.0.1/"$port"
-  printf 'GET /control/fault?mode=%s HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' "$1" >&3
+  printf 'POST /control/fault?mode=%s HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n' "$1" >&3
   timeout 5 cat <&3 >/dev/null || true
   exec 3>&-
 }

@@ -301,6 +301,47 @@ private Q_SLOTS:
         QCOMPARE(failureOf(*posted).kind, ApiErrorKind::connectionTimeout);
     }
 
+    void answerLargerThanTheLimitIsDropped_data()
+    {
+        QTest::addColumn<bool>("announced"); // Content-Length says it, or only the bytes do
+        QTest::newRow("with its length") << true;
+        QTest::newRow("chunked") << false;
+    }
+
+    void answerLargerThanTheLimitIsDropped()
+    {
+        QFETCH(bool, announced);
+        const QByteArray body = "{\"code\":200,\"data\":\"" + QByteArray(2 * 1024 * 1024, 'x') + "\"}";
+        QTcpServer raw;
+        QVERIFY(raw.listen(QHostAddress::LocalHost, 0));
+        connect(&raw, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = raw.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, body, announced] {
+                socket->readAll();
+                if (announced) {
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                } else {
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+                    for (qsizetype at = 0; at < body.size(); at += 65536) {
+                        const QByteArray chunk = body.mid(at, 65536);
+                        socket->write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
+                    }
+                    socket->write("0\r\n\r\n");
+                }
+            });
+        });
+        initClient(QStringLiteral("http://127.0.0.1:%1/api/").arg(raw.serverPort()), {{QStringLiteral("backend/max_body_mb"), 1}});
+        QCOMPARE(ApiHandel::getInstance().maxBodyBytes(), 1024 * 1024);
+        ConsoleCapture console;
+        const auto got = get(QStringLiteral("order_details"));
+        QVERIFY(got && !got->isSuccess());
+        QCOMPARE(failureOf(*got).message.value_or(QString()), QStringLiteral("the answer is larger than 1 MB"));
+        QCOMPARE(console.lines, QStringList{QStringLiteral("order_details: the answer is larger than 1 MB; dropped")});
+        initClient(QStringLiteral("http://127.0.0.1:%1/api/").arg(raw.serverPort()));
+        QCOMPARE(ApiHandel::getInstance().maxBodyBytes(), 16 * 1024 * 1024);
+        QVERIFY(get(QStringLiteral("order_details"))->isSuccess());
+    }
+
     void droppedCallsFreeTheirConnections()
     {
         // Qt keeps six connections a host: hung requests that were never dropped would keep

@@ -169,6 +169,7 @@ const QList<Settings::Bounded> &Settings::boundedKeys()
         {"capture/timeout_seconds", 20, 1, 600},
         {"print/timeout_seconds", 60, 1, 3600},
         {"kiosk/min_free_mb", 500, 0, 1'000'000},
+        {"backend/max_body_mb", 16, 1, 1024},
     };
     return keys;
 }
@@ -215,6 +216,11 @@ int Settings::idleSeconds() const
 int Settings::captureTimeoutSeconds() const
 {
     return bounded(QStringLiteral("capture/timeout_seconds"));
+}
+
+int Settings::maxBodyMb() const
+{
+    return bounded(QStringLiteral("backend/max_body_mb"));
 }
 
 int Settings::printTimeoutSeconds() const

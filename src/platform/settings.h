@@ -50,6 +50,7 @@ public:
     int idleSeconds() const;
     int captureTimeoutSeconds() const;
     int printTimeoutSeconds() const;
+    int maxBodyMb() const;
 
     // What an operator should fix, one line each naming its key: a time setting out of
     // range, a photo folder that is not absolute or not writable, a helper program that

@@ -3,8 +3,8 @@
 // It answers the kiosk's three endpoints under /api/, keeps uploaded photos in DATA/uploads,
 // serves them back under /photos/ (the address the printed QR code holds), and serves the
 // demo try-on page under /tryon/. Each request is logged on one line. Faults for tests:
-// status500, text, shape, delay (300 s), hang (never answered) or none, at start or through GET /control/fault?mode=M
-// from this machine.
+// status500, text, shape, delay (300 s), hang (never answered) or none, at start or through
+// POST /control/fault?mode=M from this machine.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -29,10 +29,30 @@ QString dataDir;
 QString assetsDir;
 QString publicUrl;
 
+// Request lines carry what clients sent: control characters are written out, so no
+// client can forge a line of the log.
 void logLine(const QString &line)
 {
-    std::fprintf(stdout, "%s\n", qPrintable(line));
+    QString safe;
+    for (const QChar c : line)
+        safe += c.unicode() < 0x20 || c.unicode() == 0x7f ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')) : QString(c);
+    std::fprintf(stdout, "%s\n", qPrintable(safe));
     std::fflush(stdout);
+}
+
+constexpr qint64 maxUpload = 32LL * 1024 * 1024;
+
+bool isPicture(const QByteArray &data)
+{
+    return data.startsWith("\x89PNG\r\n\x1a\n") || data.startsWith("\xff\xd8\xff");
+}
+
+// Served files are taken for what they are said to be, never sniffed into something else.
+QHttpServerResponse served(const QByteArray &type, const QByteArray &data)
+{
+    QHttpServerResponse response(type, data);
+    response.setHeader("X-Content-Type-Options", "nosniff");
+    return response;
 }
 
 QHttpServerResponse json(const QJsonObject &body, QHttpServerResponse::StatusCode status = QHttpServerResponse::StatusCode::Ok)
@@ -177,6 +197,11 @@ int main(int argc, char *argv[])
         });
     });
     server.route(QStringLiteral("/api/add_order_details"), QHttpServerRequest::Method::Post, [](const QHttpServerRequest &request) {
+        if (request.value("content-length").toLongLong() > maxUpload || request.body().size() > maxUpload) {
+            logLine(describe(request) + QStringLiteral(" refused: larger than 32 MB"));
+            return QtFuture::makeReadyFuture(json(QJsonObject{{QStringLiteral("code"), 413}, {QStringLiteral("message"), QStringLiteral("the photo is larger than 32 MB")}},
+                                                  QHttpServerResponse::StatusCode::PayloadTooLarge));
+        }
         const QList<Part> parts = multipart(request);
         QStringList seen;
         QByteArray image;
@@ -196,6 +221,10 @@ int main(int argc, char *argv[])
             if (image.isEmpty())
                 return json(QJsonObject{{QStringLiteral("code"), 422}, {QStringLiteral("message"), QJsonObject{{QStringLiteral("image"), QJsonArray{QStringLiteral("The image is required.")}}}}},
                             QHttpServerResponse::StatusCode::UnprocessableEntity);
+            // Stored files are served to phones: only pictures are kept.
+            if (!isPicture(image))
+                return json(QJsonObject{{QStringLiteral("code"), 415}, {QStringLiteral("message"), QJsonObject{{QStringLiteral("image"), QJsonArray{QStringLiteral("The image must be a PNG or JPEG picture.")}}}}},
+                            QHttpServerResponse::StatusCode::UnsupportedMediaType);
             const QString key = QString::number(QDateTime::currentMSecsSinceEpoch()) + QLatin1Char('-')
                 + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".png");
             QFile file(dataDir + QStringLiteral("/uploads/") + key);
@@ -221,13 +250,14 @@ int main(int argc, char *argv[])
         QFile file(dataDir + QStringLiteral("/uploads/") + key);
         if (!isSafeKey(key) || !file.open(QIODevice::ReadOnly))
             return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
-        return QHttpServerResponse(QByteArray("image/png"), file.readAll());
+        const QByteArray data = file.readAll();
+        return served(data.startsWith("\xff\xd8") ? QByteArray("image/jpeg") : QByteArray("image/png"), data);
     });
     server.route(QStringLiteral("/tryon/"), [](const QHttpServerRequest &request) {
         logLine(describe(request));
         QFile page(QStringLiteral(":/demo/tryon.html"));
         page.open(QIODevice::ReadOnly);
-        return QHttpServerResponse(QByteArray("text/html; charset=utf-8"), page.readAll());
+        return served(QByteArray("text/html; charset=utf-8"), page.readAll());
     });
     server.route(QStringLiteral("/tryon/outfits/<arg>"), [](const QString &name, const QHttpServerRequest &request) {
         logLine(describe(request));
@@ -235,9 +265,10 @@ int main(int argc, char *argv[])
         QFile file(assetsDir + QLatin1Char('/') + name);
         if (!outfit.match(name).hasMatch() || !file.open(QIODevice::ReadOnly))
             return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
-        return QHttpServerResponse(QByteArray("image/png"), file.readAll());
+        return served(QByteArray("image/png"), file.readAll());
     });
-    server.route(QStringLiteral("/control/fault"), [](const QHttpServerRequest &request) {
+    // Changes the server's behaviour: a POST, and only from this machine.
+    server.route(QStringLiteral("/control/fault"), QHttpServerRequest::Method::Post, [](const QHttpServerRequest &request) {
         if (!request.remoteAddress().isLoopback())
             return QHttpServerResponse(QHttpServerResponse::StatusCode::Forbidden);
         const QString mode = request.query().queryItemValue(QStringLiteral("mode"));
