@@ -14,7 +14,6 @@ src=${KIOSK_SOURCE:?}
 visits=${1:-8}
 seed=${2:-1}
 printer=${KIOSK_PRINTER:-korvi}
-RANDOM=$seed
 
 # The kiosk's limits for the soak: short enough that a stuck visit shows quickly.
 backend_timeout=5 idle=15 capture_timeout=8 print_timeout=10 watchdog=30 pause_ms=1000
@@ -40,13 +39,16 @@ fail() {
   exit 1
 }
 
-display=:$(( 400 + RANDOM % 200 ))
+# Display and ports come from the process, not the seed: two soaks may run side by side.
+pick() { echo $(( $1 + $(od -An -N2 -tu2 /dev/urandom) % $2 )); }
+display=:$(pick 400 200)
 Xvfb "$display" -screen 0 1080x1920x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
-port=$(( 20000 + RANDOM % 20000 ))
+port=$(pick 20000 20000)
+status_port=$(pick 40000 20000)
 start_backend() {
   "$bin/mirror-demo-backend" --port "$port" --listen 127.0.0.1 --data "$work/backend" --assets "$src/assets" \
     --public-url "http://127.0.0.1:$port" >> "$work/backend.log" 2>&1 &
@@ -107,6 +109,8 @@ timeout_seconds=$print_timeout
 [order]
 watchdog_seconds=$watchdog
 failure_pause_ms=$pause_ms
+[status]
+listen=127.0.0.1:$status_port
 INI
 
 "$bin/mirror-kiosk" --config "$work/kiosk.ini" > "$log" 2>&1 &
@@ -149,6 +153,10 @@ no_leftovers() { [ -z "$(leftovers)" ]; }
 wait_until 30 homes_above 0 || fail "no attract screen at start"
 sleep 3
 
+# From here on the faults are the seed's (two draws skipped: a seed keeps the faults it
+# has always given).
+RANDOM=$seed
+: $(( RANDOM + RANDOM ))
 faults=(none none none backend_hang backend_500 backend_text backend_shape backend_refused
         capture_fail capture_hang print_fail print_hang double_tap_accept double_tap_tile
         walkaway_gender walkaway_outfit walkaway_tryon walkaway_preview)
@@ -215,6 +223,9 @@ for i in $(seq "$visits"); do
     [ -f "$photo" ] || { lost=$(( lost + 1 )); fail "visit $i ($fault): photo $photo is gone"; }
   done < <(grep '^Screenshot saved to: ' "$log" | cut -c22-)
   wait_until 5 no_leftovers || fail "visit $i ($fault): programs left running: $(leftovers | tr '\n' ' ')"
+  # The operator's endpoint answers through it all, with the visit counted.
+  metrics=$(curl -s -m 5 "http://127.0.0.1:$status_port/metrics" || true)
+  grep -q '^mirror_visits_total{outcome="printed"} ' <<< "$metrics" || fail "visit $i ($fault): no metrics from the status endpoint"
   memory=$(rss_kb)
   [ "$i" -eq 20 ] && memory_20=$memory
   memory_last=$memory
