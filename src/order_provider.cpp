@@ -7,13 +7,10 @@
 #include "screen_metrics.h"
 #include "sheet.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFutureWatcher>
-#include <QImageWriter>
-#include <QSaveFile>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -160,13 +157,7 @@ void OrderProvider::printSheet(const RunPtr &run, const QString &photoPath, cons
             if (!run->over)
                 writeAndPrint(run, watcher->result());
         });
-        watcher->setFuture(QtConcurrent::run([sheet] {
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            QImageWriter writer(&buffer, "png");
-            return writer.write(sheet) ? png : QByteArray();
-        }));
+        watcher->setFuture(QtConcurrent::run([sheet] { return Sheet::encodePng(sheet); }));
     });
 }
 
@@ -177,11 +168,8 @@ void OrderProvider::writeAndPrint(const RunPtr &run, const QByteArray &png)
         return;
     }
     const QString path = QDir(m_config.photoDir).filePath(Sheet::fileName(QDateTime::currentDateTime()));
-    // Written aside and renamed into place: the printer never gets half a sheet, whatever
-    // happens to the kiosk or the disk during the write.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
-        fail(run, Stage::sheet, QStringLiteral("cannot write the print sheet %1: %2").arg(path, file.errorString()));
+    if (QString error; !Sheet::write(path, png, &error)) {
+        fail(run, Stage::sheet, QStringLiteral("cannot write the print sheet %1: %2").arg(path, error));
         return;
     }
     run->sheet = path;

@@ -2,8 +2,11 @@
 
 #include "platform/qr_painter.h"
 
+#include <QBuffer>
 #include <QDateTime>
+#include <QImageWriter>
 #include <QPainter>
+#include <QSaveFile>
 #include <chrono>
 #include <cmath>
 
@@ -67,4 +70,23 @@ QString photoStampNow()
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
                             std::chrono::system_clock::now().time_since_epoch()).count();
     return photoStamp(QDateTime::fromMSecsSinceEpoch(micros / 1000), int(micros % 1000));
+}
+
+QByteArray Sheet::encodePng(const QImage &sheet)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    return writer.write(sheet) ? png : QByteArray();
+}
+
+bool Sheet::write(const QString &path, const QByteArray &png, QString *error)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }

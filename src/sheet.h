@@ -20,6 +20,12 @@ Layout layout(double screenWidth, double windowHeight, double devicePixelRatio);
 
 QImage compose(const QImage &photo, const QImage &frame, const QString &qrText, const Layout &layout, double devicePixelRatio);
 
+// The sheet as PNG bytes; empty when it cannot be encoded. Safe off the UI thread.
+QByteArray encodePng(const QImage &sheet);
+// Writes the bytes aside and renames them into place, so a reader (the printer) never
+// gets half a sheet, whatever happens to the kiosk or the disk during the write.
+bool write(const QString &path, const QByteArray &png, QString *error);
+
 // "Ssscreenshot_2024-05-01T14-03-59.png"
 QString fileName(const QDateTime &localTime);
 }
