@@ -146,19 +146,29 @@ void OrderProvider::printSheet(const RunPtr &run, const QString &photoPath, cons
     const Sheet::Layout layout = Sheet::layout(screenW(100), metrics.height, dpr);
     const QImage sheet = Sheet::compose(PictureCache::get(photoPath), PictureCache::get(m_config.framePath), qrText, layout, dpr);
 
-    // The settle second keeps the pace of a sheet that was laid out on screen; the PNG is
-    // encoded off the UI thread so the printing animation keeps playing.
-    QTimer::singleShot(m_timing.settleMs, this, [this, run, sheet] {
-        if (run->over)
-            return;
-        auto *watcher = new QFutureWatcher<QByteArray>(this);
-        connect(watcher, &QFutureWatcher<QByteArray>::finished, this, [this, run, watcher] {
-            watcher->deleteLater();
-            if (!run->over)
-                writeAndPrint(run, watcher->result());
-        });
-        watcher->setFuture(QtConcurrent::run([sheet] { return Sheet::encodePng(sheet); }));
+    // The settle second keeps the pace of a sheet that was laid out on screen. The PNG is
+    // encoded during that second, off the UI thread so the printing animation keeps
+    // playing; the sheet goes on when both are done.
+    struct Pending {
+        bool settled = false;
+        std::optional<QByteArray> png;
+    };
+    auto pending = std::make_shared<Pending>();
+    auto goOn = [this, run, pending] {
+        if (pending->settled && pending->png && !run->over)
+            writeAndPrint(run, *pending->png);
+    };
+    QTimer::singleShot(m_timing.settleMs, this, [pending, goOn] {
+        pending->settled = true;
+        goOn();
     });
+    auto *watcher = new QFutureWatcher<QByteArray>(this);
+    connect(watcher, &QFutureWatcher<QByteArray>::finished, this, [watcher, pending, goOn] {
+        watcher->deleteLater();
+        pending->png = watcher->result();
+        goOn();
+    });
+    watcher->setFuture(QtConcurrent::run([sheet] { return Sheet::encodePng(sheet); }));
 }
 
 void OrderProvider::writeAndPrint(const RunPtr &run, const QByteArray &png)

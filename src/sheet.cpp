@@ -72,13 +72,37 @@ QString photoStampNow()
     return photoStamp(QDateTime::fromMSecsSinceEpoch(micros / 1000), int(micros % 1000));
 }
 
+namespace {
+bool isOpaque(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return true;
+    // Premultiplied or not, a pixel's alpha is in the same place.
+    const bool direct = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+    const QImage argb = direct ? image : image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(line[x]) != 255)
+                return false;
+        }
+    }
+    return true;
+}
+}
+
 QByteArray Sheet::encodePng(const QImage &sheet)
 {
+    // A sheet the photo covers is opaque: written without an alpha channel it is the same
+    // pixels in a smaller file. A quality of 50 is a mid zlib level, several times faster
+    // than Qt's default and no larger.
+    const QImage pixels = isOpaque(sheet) ? sheet.convertToFormat(QImage::Format_RGB888) : sheet;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    return writer.write(sheet) ? png : QByteArray();
+    writer.setQuality(50);
+    return writer.write(pixels) ? png : QByteArray();
 }
 
 bool Sheet::write(const QString &path, const QByteArray &png, QString *error)

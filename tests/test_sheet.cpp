@@ -87,6 +87,15 @@ private Q_SLOTS:
         QCOMPARE(sheet.pixelColor(540, 2), QColor(Qt::yellow));
         const QImage empty = Sheet::compose(QImage(), QImage(), QString(), layout, 1.0);
         QCOMPARE(empty.pixelColor(10, 10).alpha(), 0); // nothing covers it: transparent
+
+        // The file keeps the pixels: an opaque sheet loses only its unused alpha channel,
+        // one with uncovered pixels keeps them transparent.
+        const QImage opaque = QImage::fromData(Sheet::encodePng(sheet), "png");
+        QVERIFY(!opaque.hasAlphaChannel());
+        QCOMPARE(opaque.convertToFormat(QImage::Format_ARGB32), sheet.convertToFormat(QImage::Format_ARGB32));
+        const QImage uncovered = QImage::fromData(Sheet::encodePng(empty), "png");
+        QVERIFY(uncovered.hasAlphaChannel());
+        QCOMPARE(uncovered.pixelColor(10, 10).alpha(), 0);
     }
 
     void qrTexts_data()
