@@ -41,11 +41,17 @@ fail() {
 
 # Display and ports come from the process, not the seed: two soaks may run side by side.
 pick() { echo $(( $1 + $(od -An -N2 -tu2 /dev/urandom) % $2 )); }
-display=:$(pick 400 200)
-Xvfb "$display" -screen 0 1080x1920x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
+# A display of its own: a number another server holds is given up for the next one.
+for _ in $(seq 20); do
+  display=:$(pick 400 200)
+  [ -e "/tmp/.X11-unix/X${display#:}" ] && continue
+  Xvfb "$display" -screen 0 1080x1920x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  kill -0 "$xvfb" 2>/dev/null && break
+done
+pids+=($xvfb)
 export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 port=$(pick 20000 20000)
 status_port=$(pick 40000 20000)
