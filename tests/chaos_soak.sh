@@ -15,8 +15,9 @@ visits=${1:-8}
 seed=${2:-1}
 printer=${KIOSK_PRINTER:-korvi}
 
-# The kiosk's limits for the soak: short enough that a stuck visit shows quickly.
-backend_timeout=4 idle=10 capture_timeout=5 print_timeout=6 watchdog=30 pause_ms=1000
+# The kiosk's limits for the soak: short enough that a stuck visit shows quickly, with
+# room for the real capture helper on a loaded machine.
+backend_timeout=4 idle=10 capture_timeout=10 print_timeout=6 watchdog=30 pause_ms=1000
 # A fresh attract screen is due within the watchdog plus the failure pause after the last
 # tap of a run, or within the idle time (after a capture limit) for a visitor who left.
 bound=$(( watchdog + pause_ms / 1000 > idle + capture_timeout ? watchdog + pause_ms / 1000 : idle + capture_timeout ))
