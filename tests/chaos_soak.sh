@@ -243,4 +243,6 @@ fault_list=""
 for f in "${!seen[@]}"; do fault_list+="$f ${seen[$f]}, "; done
 echo "chaos soak: seed $seed, $visits visits, faults: ${fault_list%, }"
 echo "chaos soak: crashes $crashes, stuck $stuck, photos lost $lost, photos kept $(grep -c '^Screenshot saved to: ' "$log"), sheets $(ls "$work"/photos/Ssscreenshot_*.png 2>/dev/null | wc -l)"
-echo "chaos soak: memory after visit 20 ${memory_20:+$(( memory_20 / 1024 )) MB}${memory_20:-(fewer visits)}, after visit $visits $(( memory_last / 1024 )) MB"
+at_20="(fewer visits)"
+[ -n "$memory_20" ] && at_20="$(( memory_20 / 1024 )) MB"
+echo "chaos soak: memory after visit 20 $at_20, after visit $visits $(( memory_last / 1024 )) MB"
