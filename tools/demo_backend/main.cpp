@@ -5,6 +5,8 @@
 // demo try-on page under /tryon/. Each request is logged on one line. Faults for tests:
 // status500, text, shape, delay (300 s), hang (never answered) or none, at start or through
 // POST /control/fault?mode=M from this machine.
+#include "multipart.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -112,44 +114,6 @@ QString describe(const QHttpServerRequest &request)
                                                 QString::fromUtf8(request.value("lang")));
 }
 
-struct Part {
-    QByteArray name;
-    QByteArray fileName;
-    QByteArray data;
-};
-
-QList<Part> multipart(const QHttpServerRequest &request)
-{
-    const QByteArray type = request.value("content-type");
-    QByteArray boundary = type.mid(type.indexOf("boundary=") + 9).trimmed();
-    if (boundary.startsWith('"'))
-        boundary = boundary.mid(1, boundary.size() - 2);
-    const QByteArray body = request.body();
-    const QByteArray delimiter = "--" + boundary;
-    QList<Part> parts;
-    qsizetype pos = body.indexOf(delimiter);
-    static const QRegularExpression nameRe(QStringLiteral("name=\"([^\"]*)\"")), fileRe(QStringLiteral("filename=\"([^\"]*)\""));
-    while (pos >= 0 && !boundary.isEmpty()) {
-        pos += delimiter.size();
-        if (body.mid(pos, 2) == "--")
-            break;
-        pos += 2;
-        const qsizetype next = body.indexOf("\r\n" + delimiter, pos);
-        if (next < 0)
-            break;
-        const QByteArray raw = body.mid(pos, next - pos);
-        const qsizetype split = raw.indexOf("\r\n\r\n");
-        const QString head = QString::fromUtf8(raw.left(split));
-        Part part;
-        part.name = nameRe.match(head).captured(1).toUtf8();
-        part.fileName = fileRe.match(head).captured(1).toUtf8();
-        part.data = raw.mid(split + 4);
-        parts << part;
-        pos = next + 2;
-    }
-    return parts;
-}
-
 bool isSafeKey(const QString &key)
 {
     static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_-]+\\.png$"));
@@ -202,10 +166,10 @@ int main(int argc, char *argv[])
             return QtFuture::makeReadyFuture(json(QJsonObject{{QStringLiteral("code"), 413}, {QStringLiteral("message"), QStringLiteral("the photo is larger than 32 MB")}},
                                                   QHttpServerResponse::StatusCode::PayloadTooLarge));
         }
-        const QList<Part> parts = multipart(request);
+        const QList<demo::Part> parts = demo::readMultipart(request.value("content-type"), request.body());
         QStringList seen;
         QByteArray image;
-        for (const Part &part : parts) {
+        for (const demo::Part &part : parts) {
             if (part.fileName.isEmpty())
                 seen << QStringLiteral("%1=%2").arg(QString::fromUtf8(part.name), QString::fromUtf8(part.data));
             else

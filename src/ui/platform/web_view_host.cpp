@@ -1,6 +1,6 @@
 #include "web_view_host.h"
 
-#include "console.h"
+#include "platform/console.h"
 
 #include <QTimer>
 #include <QWebEnginePage>

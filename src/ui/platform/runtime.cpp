@@ -1,7 +1,7 @@
 #include "runtime.h"
 
-#include "console.h"
-#include "settings.h"
+#include "platform/console.h"
+#include "platform/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

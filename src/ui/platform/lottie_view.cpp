@@ -1,6 +1,6 @@
 #include "lottie_view.h"
 
-#include "console.h"
+#include "platform/console.h"
 
 #include <QFile>
 #include <QPainter>
