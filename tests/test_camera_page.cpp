@@ -114,8 +114,11 @@ private Q_SLOTS:
         KioskFixture::tap(page->overlay(), at);
         QTest::qWait(150); // past the double-tap interval: the single tap is acted on
         if (closes) {
-            QVERIFY(page->isClosed());
-            QVERIFY(page->state().countdownTimer == nullptr);
+            // The closed page may already be gone with its slide.
+            if (guard) {
+                QVERIFY(guard->isClosed());
+                QVERIFY(guard->state().countdownTimer == nullptr);
+            }
             QTRY_VERIFY(!guard);
             return;
         }
@@ -144,7 +147,7 @@ private Q_SLOTS:
         QTest::mouseDClick(page->overlay(), Qt::LeftButton, {}, promptPoint(page));
         QVERIFY(page->isClosed());
         QTest::qWait(150);
-        QVERIFY(!page->state().isCounting);
+        QVERIFY(!guard || !guard->state().isCounting); // the closed page may be gone already
         QTRY_VERIFY(!guard);
     }
 
@@ -282,9 +285,10 @@ private Q_SLOTS:
         auto *page = new CameraPage(QStringLiteral("x"), o);
         navP(page);
         QTRY_VERIFY(ready(page));
+        QPointer<CameraPage> guard(page);
         page->decreaseCount();
         KioskFixture::tap(page->overlay(), badgePoint(page));
-        QTRY_VERIFY(page->isClosed());
+        QTRY_VERIFY(!guard || guard->isClosed()); // the closed page goes with its slide
         QTest::qWait(700);
         QVERIFY(console.lines.isEmpty());
     }

@@ -84,7 +84,7 @@ private Q_SLOTS:
             o.veilMs = 0;
             o.tickMs = screen == QLatin1String("counting") ? 60'000 : 1;
             o.captureProgram = QStringLiteral("/bin/sleep");
-            o.captureArguments = {QStringLiteral("5")};
+            o.captureArguments = {QStringLiteral("2")};
             o.photoDir = dir.path();
             auto *camera = new CameraPage(QStringLiteral("x"), o);
             navP(camera);
@@ -103,6 +103,9 @@ private Q_SLOTS:
         QCOMPARE(kiosk.stack->top(), page);
         QVERIFY(!std::any_of(console.lines.cbegin(), console.lines.cend(),
                              [](const QString &l) { return l.startsWith(QLatin1String("nobody tapped")); }));
+        // The capture helper is let finish: a process still running at exit is never freed.
+        if (screen == QLatin1String("capturing"))
+            QTRY_VERIFY_WITH_TIMEOUT(static_cast<CameraPage *>(page)->state().showOverlay, 10000);
     }
 
     void tapsKeepTheVisitorWhereTheyAre()

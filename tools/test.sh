@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Builds the kiosk and runs every test: installs what is missing, starts the display and
-# the print system the tests need, runs CTest, and stops what it started.
+# the print system the tests need, runs CTest on the normal build, the unit and screen
+# tests again on a build with the address and undefined-behaviour sanitizers, and each
+# fuzz target for 60 s, and stops what it started. Extra arguments go to the first CTest.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$here/build-test}
 "$here/tools/install-deps.sh"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$(nproc)"
+sanitized=${SANITIZED_BUILD_DIR:-$here/build-test-asan}
+cmake -S "$here" -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRROR_SANITIZE=address,undefined
+cmake --build "$sanitized" -j"$(nproc)"
 
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
@@ -23,4 +28,14 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 "$here/tools/cups-queue.sh" korvi
 
-ctest --test-dir "$build" --output-on-failure "$@"
+status=0
+ctest --test-dir "$build" --output-on-failure "$@" || status=1
+
+# The scripted visits (end-to-end, chaos soak) drive the same code through the program and
+# stay on the normal build, which keeps CI short.
+echo "== unit and screen tests under address,undefined sanitizers"
+(source "$here/tools/sanitizers/env.sh" && ctest --test-dir "$sanitized" --output-on-failure -R '^(test_|cups_queue)') || status=1
+
+echo "== fuzz targets, 60 s each"
+FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-$here/build-test-fuzz} "$here/tools/fuzz.sh" 60 || status=1
+exit $status
