@@ -37,6 +37,8 @@ private Q_SLOTS:
         QTest::newRow("missing order id") << 200 << QByteArray(R"({"code":200,"data":{"id":1,"order":{}}})") << "success" << "MirrorOrder(orderId: null)";
         QTest::newRow("id as text") << 200 << QByteArray(R"({"code":200,"data":{"id":"1","order":{"id":2}}})") << "broken" << "order data: \"id\" is not an integer";
         QTest::newRow("id missing") << 200 << QByteArray(R"({"code":200,"data":{"order":{"id":2}}})") << "broken" << "order data: \"id\" is not an integer";
+        QTest::newRow("id beyond 64 bits") << 200 << QByteArray(R"({"code":200,"data":{"id":2.2e28,"order":{"id":2}}})") << "broken" << "order data: \"id\" is not an integer";
+        QTest::newRow("order id beyond 64 bits") << 200 << QByteArray(R"({"code":200,"data":{"id":1,"order":{"id":-1e19}}})") << "broken" << "order data: \"order\".\"id\" is neither an integer nor null";
         QTest::newRow("order id as text") << 200 << QByteArray(R"({"code":200,"data":{"id":1,"order":{"id":"2"}}})") << "broken" << "order data: \"order\".\"id\" is neither an integer nor null";
         QTest::newRow("order null") << 200 << QByteArray(R"({"code":200,"data":{"id":1,"order":null}})") << "broken" << "order data: \"order\" is not an object";
         QTest::newRow("data missing") << 200 << QByteArray(R"({"code":200})") << "broken" << "order data is not an object";
