@@ -75,6 +75,7 @@ private Q_SLOTS:
         QTest::newRow("500 plain text") << 500 << text << QByteArray("boom") << false << "Server Error" << unknown << true;
         QTest::newRow("400 text message") << 400 << json << QByteArray(R"({"message":"bad"})") << false << "bad" << bad << true;
         QTest::newRow("400 list message") << 400 << QByteArray("text/json") << QByteArray(R"({"message":["a",2]})") << false << "a\n2" << bad << true;
+        QTest::newRow("list with huge numbers") << 400 << json << QByteArray(R"({"message":[1e30,-2.5,9007199254740993]})") << false << "1e+30\n-2.5\n9007199254740992" << bad << true;
         QTest::newRow("422 map message") << 422 << json << QByteArray(R"({"message":{"email":["A","B"],"name":"C"}})") << false << "A\nB\nC" << bad << true;
         QTest::newRow("map message in wire order") << 422 << json << QByteArray("{\"code\":422, \"message\" : {\"zip\":\"C\", \"a\\\"b\":[\"A\",\"B\"], \"n\":{\"x\":[1]}}}") << false << "C\nA\nB" << bad << true;
         QTest::newRow("400 message Server Error") << 400 << json << QByteArray(R"({"message":"Server Error"})") << false << "Server Error" << unknown << true;

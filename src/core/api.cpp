@@ -30,7 +30,7 @@ QString jsonText(const QJsonValue &value)
         return value.toString();
     case QJsonValue::Double: {
         const double d = value.toDouble();
-        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
+        return isWholeInt64(d) ? QString::number(qint64(d)) : QString::number(d);
     }
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
@@ -580,4 +580,10 @@ QString ApiHandel::convertMapToString(const QJsonObject &map, const QStringList 
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     return text;
+}
+
+bool isWholeInt64(double d)
+{
+    // The range first: converting a double outside it is undefined.
+    return d >= -9223372036854775808.0 && d < 9223372036854775808.0 && d == double(qint64(d));
 }

@@ -33,6 +33,9 @@ enum class ApiErrorKind {
 
 QString apiErrorKindName(ApiErrorKind kind);
 
+// A JSON number that is a whole number within the 64-bit range (back-ends send any number).
+bool isWholeInt64(double d);
+
 // Body as the client delivers it: nothing (an empty JSON body), a parsed JSON value, or text.
 using ApiBody = std::variant<std::monostate, QJsonValue, QString>;
 

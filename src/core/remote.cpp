@@ -3,12 +3,7 @@
 namespace {
 bool isInteger(const QJsonValue &value)
 {
-    if (!value.isDouble())
-        return false;
-    // Within the 64-bit range first: converting a double outside it is undefined, and a
-    // back-end may send any number (2.2e28 was seen by the fuzzer).
-    const double d = value.toDouble();
-    return d >= -9223372036854775808.0 && d < 9223372036854775808.0 && d == double(qint64(d));
+    return value.isDouble() && isWholeInt64(value.toDouble()); // 2.2e28 was seen by the fuzzer
 }
 
 template<typename T, typename Reader>
