@@ -3,6 +3,7 @@
 #include "preview_image.h"
 #include "printing_page.h"
 #include "select_gender.h"
+#include "platform/looped_animation.h"
 #include "platform/lottie_view.h"
 #include "platform/picture_cache.h"
 #include "platform/runtime.h"
@@ -10,7 +11,9 @@
 #include "support/kiosk_fixture.h"
 
 #include <QLabel>
-#include <QMovie>
+#include "platform/looped_animation.h"
+
+#include <QImageReader>
 #include <QtTest>
 
 class TestScreens : public QObject
@@ -78,6 +81,38 @@ private Q_SLOTS:
         navPARU(c);
         QCOMPARE(kiosk.stack->pages(), (QList<QWidget *>{c}));
         QTRY_VERIFY(!a && !b);
+    }
+
+    // The attract animation keeps its frames after the first loop: every frame it shows, in
+    // both loops and in the next attract screen's player, is the decoder's frame exactly.
+    void attractAnimationFramesAreTheFilesFrames()
+    {
+        const QString gif = QString::fromLocal8Bit(qgetenv("KIOSK_ASSETS")) + QStringLiteral("/home.gif");
+        QList<QImage> expected;
+        QImageReader reader(gif);
+        for (QImage frame = reader.read(); !frame.isNull(); frame = reader.read())
+            expected << frame.convertToFormat(QImage::Format_RGB32);
+        QVERIFY(expected.size() > 1);
+
+        LoopedAnimation first(gif);
+        QList<int> shown;
+        bool exact = true;
+        connect(&first, &LoopedAnimation::frameChanged, this, [&](int n) {
+            shown << n;
+            exact = exact && first.currentFrame().convertToFormat(QImage::Format_RGB32) == expected.at(n);
+        });
+        QVERIFY(first.currentFrame().convertToFormat(QImage::Format_RGB32) == expected.first());
+        first.start();
+        QTRY_VERIFY_WITH_TIMEOUT(shown.size() > expected.size() + 2, 20000); // into the second loop
+        first.pause();
+        QVERIFY(exact);
+        QCOMPARE(shown.at(expected.size() - 1), 0); // wrapped
+        QCOMPARE(shown.at(expected.size() - 2), int(expected.size()) - 1);
+        QCOMPARE(first.keptFrames(), int(expected.size()));
+
+        LoopedAnimation next(gif); // decoded already: starts with every frame
+        QCOMPARE(next.keptFrames(), int(expected.size()));
+        QVERIFY(next.currentFrame().convertToFormat(QImage::Format_RGB32) == expected.first());
     }
 
     void homeStartsUpOncePerInstance()

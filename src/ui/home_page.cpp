@@ -5,22 +5,22 @@
 #include "navigation.h"
 #include "order_provider.h"
 #include "platform/console.h"
+#include "platform/looped_animation.h"
 #include "platform/settings.h"
 #include "platform/window_mode.h"
 #include "select_gender.h"
 
-#include <QMovie>
 #include <QPainter>
 #include <QTimer>
 
 HomePage::HomePage(QWidget *parent)
     : TapArea(parent)
-    , m_movie(new QMovie(Assets::path(QStringLiteral("assets/home.gif")), QByteArray(), this))
+    , m_movie(new LoopedAnimation(Assets::path(QStringLiteral("assets/home.gif")), this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (!m_movie->isValid())
         Console::line(QStringLiteral("cannot load the attract animation %1").arg(m_movie->fileName()));
-    connect(m_movie, &QMovie::frameChanged, this, [this] { update(); });
+    connect(m_movie, &LoopedAnimation::frameChanged, this, [this] { update(); });
     connect(this, &TapArea::tapped, this, [] { navP(new SelectGender); });
 }
 
@@ -29,19 +29,13 @@ void HomePage::showEvent(QShowEvent *event)
     TapArea::showEvent(event);
     if (!m_startedUp)
         startUp();
-    if (m_movie->isValid()) {
-        if (m_movie->state() == QMovie::NotRunning)
-            m_movie->start();
-        else
-            m_movie->setPaused(false);
-    }
+    m_movie->start();
 }
 
 void HomePage::hideEvent(QHideEvent *event)
 {
     TapArea::hideEvent(event);
-    if (m_movie->state() == QMovie::Running)
-        m_movie->setPaused(true);
+    m_movie->pause();
 }
 
 // Once per home screen: what the next visit needs, fetched while the attract loop plays.
@@ -57,7 +51,7 @@ void HomePage::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    const QImage frame = m_movie->currentImage();
+    const QImage &frame = m_movie->currentFrame();
     if (!frame.isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRectF(rect()), frame); // stretched on both axes, never letterboxed

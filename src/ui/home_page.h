@@ -2,7 +2,7 @@
 
 #include "shared_looks.h"
 
-class QMovie;
+class LoopedAnimation;
 
 // The attract screen: the looping animation over the whole screen; a tap starts a visit.
 class HomePage : public TapArea
@@ -12,7 +12,7 @@ public:
     explicit HomePage(QWidget *parent = nullptr);
 
     bool hasStartedUp() const { return m_startedUp; }
-    QMovie *movie() const { return m_movie; }
+    LoopedAnimation *movie() const { return m_movie; }
 
 Q_SIGNALS:
     void windowModeApplied();
@@ -25,7 +25,7 @@ protected:
 private:
     void startUp();
 
-    QMovie *m_movie;
+    LoopedAnimation *m_movie;
     bool m_startedUp = false;
     bool m_windowModePending = false;
 };

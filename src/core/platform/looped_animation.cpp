@@ -1,0 +1,107 @@
+#include "looped_animation.h"
+
+#include <QHash>
+
+namespace {
+// Every attract screen plays the same file: once one has decoded it, the next starts with
+// its frames (the images are shared, not copied).
+struct Decoded {
+    QList<QImage> images;
+    QList<int> delays;
+    int loopCount = -1;
+};
+QHash<QString, Decoded> &decodedFiles()
+{
+    static QHash<QString, Decoded> files;
+    return files;
+}
+}
+
+LoopedAnimation::LoopedAnimation(const QString &fileName, QObject *parent)
+    : QObject(parent)
+    , m_fileName(fileName)
+    , m_reader(fileName)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &LoopedAnimation::advance);
+    const auto known = decodedFiles().constFind(fileName);
+    if (known != decodedFiles().cend()) {
+        for (qsizetype i = 0; i < known->images.size(); ++i)
+            m_frames.append({known->images.at(i), known->delays.at(i)});
+        m_loopCount = known->loopCount;
+        m_allDecoded = true;
+    } else {
+        m_loopCount = m_reader.loopCount();
+        decodeNext();
+    }
+    if (!m_frames.isEmpty())
+        show(0);
+}
+
+bool LoopedAnimation::decodeNext()
+{
+    if (m_allDecoded)
+        return false;
+    QImage image = m_reader.read();
+    if (image.isNull()) {
+        m_allDecoded = true;
+        Decoded decoded{{}, {}, m_loopCount};
+        for (const Frame &frame : std::as_const(m_frames)) {
+            decoded.images << frame.image;
+            decoded.delays << frame.delayMs;
+        }
+        if (!m_frames.isEmpty())
+            decodedFiles().insert(m_fileName, decoded);
+        return false;
+    }
+    const int delay = m_reader.nextImageDelay();
+    if (!image.hasAlphaChannel()) {
+        // Indexed only where that is exact: a frame of more than 256 colours stays as it is.
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        QImage indexed = rgb.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+        image = indexed.colorCount() <= 256 && indexed.convertToFormat(QImage::Format_RGB32) == rgb ? indexed : rgb;
+    }
+    m_frames.append({image, delay});
+    return true;
+}
+
+void LoopedAnimation::show(int index)
+{
+    m_index = index;
+    const QImage &image = m_frames.at(index).image;
+    m_current = image.format() == QImage::Format_Indexed8 ? image.convertToFormat(QImage::Format_RGB32) : image;
+    Q_EMIT frameChanged(index);
+}
+
+void LoopedAnimation::start()
+{
+    if (!isValid() || m_timer.isActive())
+        return;
+    // Browsers and QMovie alike treat a zero delay as "as soon as possible"; a floor keeps
+    // a broken file from spinning the UI thread.
+    m_timer.start(qMax(m_frames.at(m_index).delayMs, 10));
+}
+
+void LoopedAnimation::pause()
+{
+    m_timer.stop();
+}
+
+void LoopedAnimation::advance()
+{
+    int next = m_index + 1;
+    if (next >= m_frames.size() && !decodeNext()) {
+        if (m_frames.size() <= 1) { // a still picture: nothing more to play
+            Q_EMIT finished();
+            return;
+        }
+        if (m_loopCount != -1 && m_played >= m_loopCount) {
+            Q_EMIT finished();
+            return;
+        }
+        ++m_played;
+        next = 0;
+    }
+    show(next);
+    start();
+}
