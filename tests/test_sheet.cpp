@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -93,6 +94,12 @@ private Q_SLOTS:
         const QImage opaque = QImage::fromData(Sheet::encodePng(sheet), "png");
         QVERIFY(!opaque.hasAlphaChannel());
         QCOMPARE(opaque.convertToFormat(QImage::Format_ARGB32), sheet.convertToFormat(QImage::Format_ARGB32));
+        QImage noise(333, 77, QImage::Format_RGB32); // every byte value in every filter position
+        QRandomGenerator random(7);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, 0xff000000u | random.generate());
+        QCOMPARE(QImage::fromData(Sheet::encodePng(noise), "png").convertToFormat(QImage::Format_RGB32), noise);
         const QImage uncovered = QImage::fromData(Sheet::encodePng(empty), "png");
         QVERIFY(uncovered.hasAlphaChannel());
         QCOMPARE(uncovered.pixelColor(10, 10).alpha(), 0);
