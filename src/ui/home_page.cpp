@@ -50,9 +50,10 @@ void HomePage::startUp()
 void HomePage::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
     const QImage &frame = m_movie->currentFrame();
-    if (!frame.isNull()) {
+    if (frame.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+    } else { // the frame covers the page: nothing to clear under it
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRectF(rect()), frame); // stretched on both axes, never letterboxed
     }
