@@ -20,7 +20,7 @@ QHash<QString, Decoded> &decodedFiles()
 LoopedAnimation::LoopedAnimation(const QString &fileName, QObject *parent)
     : QObject(parent)
     , m_fileName(fileName)
-    , m_reader(fileName)
+    , m_reader(std::make_unique<QImageReader>(fileName))
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &LoopedAnimation::advance);
@@ -30,8 +30,9 @@ LoopedAnimation::LoopedAnimation(const QString &fileName, QObject *parent)
             m_frames.append({known->images.at(i), known->delays.at(i)});
         m_loopCount = known->loopCount;
         m_allDecoded = true;
+        m_reader.reset();
     } else {
-        m_loopCount = m_reader.loopCount();
+        m_loopCount = m_reader->loopCount();
         decodeNext();
     }
     if (!m_frames.isEmpty())
@@ -42,9 +43,10 @@ bool LoopedAnimation::decodeNext()
 {
     if (m_allDecoded)
         return false;
-    QImage image = m_reader.read();
+    QImage image = m_reader->read();
     if (image.isNull()) {
         m_allDecoded = true;
+        m_reader.reset();
         Decoded decoded{{}, {}, m_loopCount};
         for (const Frame &frame : std::as_const(m_frames)) {
             decoded.images << frame.image;
@@ -54,7 +56,7 @@ bool LoopedAnimation::decodeNext()
             decodedFiles().insert(m_fileName, decoded);
         return false;
     }
-    const int delay = m_reader.nextImageDelay();
+    const int delay = m_reader->nextImageDelay();
     if (!image.hasAlphaChannel()) {
         // Indexed only where that is exact: a frame of more than 256 colours stays as it is.
         const QImage rgb = image.convertToFormat(QImage::Format_RGB32);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QTimer>
+#include <memory>
 
 // An animated picture played with the frame timing and the looping the file stores, like
 // QMovie, but each frame is decoded once: the first loop decodes and keeps the frames (as
@@ -44,7 +45,8 @@ private:
     void advance();
 
     QString m_fileName;
-    QImageReader m_reader;
+    // Gone once every frame is kept: the decoder holds full-size pictures of its own.
+    std::unique_ptr<QImageReader> m_reader;
     QList<Frame> m_frames;
     bool m_allDecoded = false;
     int m_loopCount = -1; // -1: forever; n: n more plays after the first
