@@ -1,15 +1,21 @@
-// The try-on page's browser on a real display: what it loads from a catalogue written by a
-// Windows editor, and that nothing of one visit's browsing reaches the next.
+// The try-on page's browser on a real display: how it is enlarged on the screen, where a
+// tap lands in the page, what it loads from a catalogue written by a Windows editor, what
+// it asks the visitor, and that nothing of one visit's browsing reaches the next.
+// Run once on the software path and once on the OpenGL path (KIOSK_GPU=1).
 #include "image_provider.h"
+#include "permission_dialog.h"
 #include "platform/runtime.h"
 #include "platform/web_view_host.h"
+#include "platform/window_mode.h"
+#include "preview_image.h"
 #include "support/http_test_server.h"
 #include "support/kiosk_fixture.h"
 
 #include <QApplication>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
+#include <QQuickItem>
+#include <QQuickWebEngineProfile>
+#include <QQuickWidget>
+#include <QScreen>
 #include <QtTest>
 
 namespace {
@@ -21,14 +27,40 @@ HttpReply page(const QByteArray &html, QList<std::pair<QByteArray, QByteArray>> 
     return reply;
 }
 
-QString runScript(QWebEngineView *view, const QString &script)
+QString runScript(WebViewHost *host, const QString &script)
 {
     std::optional<QString> out;
-    view->page()->runJavaScript(script, [&out](const QVariant &v) { out = v.toString(); });
+    QObject alive;
+    QPointer<QObject> guard(&alive);
+    host->runJavaScript(script, [&out, guard](const QVariant &v) {
+        if (guard)
+            out = v.toString();
+    });
     if (!QTest::qWaitFor([&] { return out.has_value(); }, 10000))
         return QStringLiteral("(no answer)");
     return *out;
 }
+
+QImage screenShot()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A canvas of the page's own size: the middle five sevenths in each direction a
+// checkerboard of one-pixel yellow and blue squares, the edges magenta.
+const QByteArray stripes = R"(<!doctype html><html><body style='margin:0;overflow:hidden;background:#f0f'>
+<canvas id=c style='display:block;width:100vw;height:100vh'></canvas><script>
+const c = document.getElementById('c');
+const w = c.width = Math.round(innerWidth * devicePixelRatio), h = c.height = Math.round(innerHeight * devicePixelRatio);
+const g = c.getContext('2d'), im = g.createImageData(w, h);
+const x0 = Math.floor(w / 7), x1 = Math.ceil(6 * w / 7), y0 = Math.floor(h / 7), y1 = Math.ceil(6 * h / 7);
+for (let y = 0; y < h; ++y) for (let x = 0; x < w; ++x) {
+  const i = 4 * (y * w + x), inside = x >= x0 && x < x1 && y >= y0 && y < y1, odd = (x + y) % 2;
+  im.data.set(!inside ? [255, 0, 255, 255] : odd ? [0, 0, 255, 255] : [255, 255, 0, 255], i);
+}
+g.putImageData(im, 0, 0);
+document.title = 'drawn';
+</script></body></html>)";
 }
 
 class TestWebViewXvfb : public QObject
@@ -37,11 +69,14 @@ class TestWebViewXvfb : public QObject
 
     QTemporaryDir dir;
 
-    CameraPage *openTryOn(const QString &link)
+    CameraPage *openTryOn(const QString &link, int veilMs = 60'000)
     {
         CameraPage::Options o;
-        o.veilMs = 60'000;
+        o.veilMs = veilMs;
+        o.tickMs = 100;
         o.photoDir = dir.path();
+        o.captureProgram = qEnvironmentVariable("KIOSK_BIN") + QStringLiteral("/mirror-capture");
+        o.captureArguments = {QStringLiteral("savescreenshot"), QStringLiteral("{path}")};
         auto *camera = new CameraPage(link, o);
         navP(camera);
         return camera;
@@ -49,11 +84,114 @@ class TestWebViewXvfb : public QObject
 
     static WebViewHost *host(CameraPage *camera) { return camera->state().webController; }
 
+    static bool pageDrawn(CameraPage *camera)
+    {
+        return host(camera) && runScript(host(camera), QStringLiteral("document.title")) == QLatin1String("drawn");
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs a display (the test script starts Xvfb)");
+        qInfo("rendering path: %s", qgetenv("QT_QUICK_BACKEND") == "software" ? "software" : "OpenGL");
+    }
+
+    // The browser draws a screen-sized surface and the screen shows its middle five sevenths
+    // enlarged 1.4 times by nearest-neighbour sampling: only the page's own two colours (no
+    // blend of them, no edge colour), every one-pixel square of the middle still there as a
+    // block of its own. The photo the capture helper takes is that screen, layers aside.
+    void screenShowsTheMiddleEnlargedWithoutSmoothing()
+    {
+        HttpTestServer web([](const HttpRequest &) { return page(stripes); });
+        KioskFixture kiosk(QGuiApplication::primaryScreen()->size());
+        WindowMode::apply(&kiosk.window);
+        QVERIFY(QTest::qWaitForWindowExposed(&kiosk.window));
+        CameraPage *camera = openTryOn(QStringLiteral("http://127.0.0.1:%1/").arg(web.port()), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageDrawn(camera), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!camera->state().isLoading, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screenShot().pixel(1, 1) != qRgb(0, 0, 0), 20000);
+
+        camera->decreaseCount();
+        QSignalSpy captured(camera, &CameraPage::captureFinished);
+        QVERIFY(captured.wait(20000));
+        const QImage photo = QImage(captured.first().first().toString()).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(photo.size(), QGuiApplication::primaryScreen()->size());
+
+        const QRgb yellow = qRgb(255, 255, 0), blue = qRgb(0, 0, 255);
+        for (int y = 0; y < photo.height(); ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(photo.constScanLine(y));
+            for (int x = 0; x < photo.width(); ++x)
+                if ((line[x] | 0xff000000) != yellow && (line[x] | 0xff000000) != blue)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3, not one of the page's colours").arg(x).arg(y).arg(QColor(line[x]).name())));
+        }
+        // Every column and row of the middle shows: a change of colour between each.
+        auto changes = [&](QPoint from, QPoint step, int n) {
+            int count = 0;
+            for (int i = 1; i < n; ++i)
+                count += photo.pixel(from + step * i) != photo.pixel(from + step * (i - 1));
+            return count;
+        };
+        const int w = photo.width(), h = photo.height();
+        const int columns = (w * 6 + 6) / 7 - w / 7, rows = (h * 6 + 6) / 7 - h / 7;
+        QCOMPARE(changes(QPoint(0, h / 2), QPoint(1, 0), w), columns - 1);
+        QCOMPARE(changes(QPoint(w / 2, 0), QPoint(0, 1), h), rows - 1);
+        QVERIFY(kiosk.top<PreviewImage>());
+    }
+
+    // While the layers are hidden (the capture's moment) a tap reaches the page at the
+    // point of the page that is drawn under it.
+    void tapLandsWhereThePageIsDrawn()
+    {
+        HttpTestServer web([](const HttpRequest &) {
+            return page("<!doctype html><body style='margin:0;height:100vh'><script>"
+                        "window.taps = [];"
+                        "addEventListener('mousedown', e => taps.push(e.clientX + ',' + e.clientY));"
+                        "document.title = 'drawn';</script></body>");
+        });
+        KioskFixture kiosk(QGuiApplication::primaryScreen()->size());
+        WindowMode::apply(&kiosk.window);
+        QVERIFY(QTest::qWaitForWindowExposed(&kiosk.window));
+        CameraPage *camera = openTryOn(QStringLiteral("http://127.0.0.1:%1/").arg(web.port()));
+        QTRY_VERIFY_WITH_TIMEOUT(pageDrawn(camera), 30000);
+        camera->overlay()->hide();
+        QWidget *surface = host(camera)->surface();
+        const int w = surface->width(), h = surface->height();
+        // (QTest takes a null point for the middle, so the corner is 1,1.)
+        const QList<QPoint> taps{{w / 2, h / 2}, {1, 1}, {w - 1, h - 1}};
+        for (const QPoint &at : taps) {
+            QTest::mouseClick(surface, Qt::LeftButton, {}, at);
+            QTest::qWait(QApplication::doubleClickInterval() + 100);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(runScript(host(camera), QStringLiteral("String(taps.length)")), QStringLiteral("3"), 10000);
+        const QStringList seen = runScript(host(camera), QStringLiteral("taps.join(' ')")).split(QLatin1Char(' '));
+        for (int i = 0; i < taps.size(); ++i) {
+            const QStringList xy = seen.at(i).split(QLatin1Char(','));
+            const double x = w / 2.0 + (taps[i].x() - w / 2.0) / WebViewHost::scale;
+            const double y = h / 2.0 + (taps[i].y() - h / 2.0) / WebViewHost::scale;
+            QVERIFY2(qAbs(xy.value(0).toDouble() - x) <= 1 && qAbs(xy.value(1).toDouble() - y) <= 1,
+                     qPrintable(QStringLiteral("tap at %1,%2 reached the page at %3, expected %4,%5").arg(taps[i].x()).arg(taps[i].y()).arg(seen.join(QLatin1Char(' '))).arg(x).arg(y)));
+        }
+    }
+
+    // The page's own layers show over the browser on the real screen: the loading veil is
+    // the page's colour blended with white, never the page alone.
+    void layersShowOverThePage()
+    {
+        HttpTestServer web([](const HttpRequest &) {
+            return page("<!doctype html><body style='margin:0;background:rgb(0,200,0)'><script>document.title='drawn'</script></body>");
+        });
+        KioskFixture kiosk(QGuiApplication::primaryScreen()->size());
+        WindowMode::apply(&kiosk.window);
+        QVERIFY(QTest::qWaitForWindowExposed(&kiosk.window));
+        CameraPage *camera = openTryOn(QStringLiteral("http://127.0.0.1:%1/").arg(web.port()));
+        QTRY_VERIFY_WITH_TIMEOUT(pageDrawn(camera), 30000);
+        // Under the veil: white at half opacity over the green page.
+        auto veiled = [] {
+            const QColor c = screenShot().pixelColor(100, 1500);
+            return qAbs(c.red() - 128) < 12 && qAbs(c.green() - 228) < 12 && qAbs(c.blue() - 128) < 12;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(veiled(), qPrintable(screenShot().pixelColor(100, 1500).name()), 20000);
     }
 
     void crLfCatalogueLinkLoadsItsPage()
@@ -72,7 +210,7 @@ private Q_SLOTS:
         CameraPage *camera = openTryOn(link);
         QTRY_VERIFY_WITH_TIMEOUT(!web.requests().isEmpty(), 20000);
         QCOMPARE(web.requests().first().target, QByteArray("/tryon/?outfit=1"));
-        QTRY_COMPARE_WITH_TIMEOUT(runScript(host(camera)->view(), QStringLiteral("document.body.textContent")), QStringLiteral("try-on"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(runScript(host(camera), QStringLiteral("document.body.textContent")), QStringLiteral("try-on"), 20000);
         QVERIFY(!console.lines.join(QLatin1Char('\n')).contains(QLatin1String("not a valid address")));
     }
 
@@ -82,6 +220,54 @@ private Q_SLOTS:
         ConsoleCapture console;
         openTryOn(QStringLiteral(" not an address\r"));
         QTRY_VERIFY(console.lines.contains(QStringLiteral("the try-on link is not a valid address: \" not an address\\r\"")));
+    }
+
+    // A script may not open a window, and a link aimed at a new one opens nothing.
+    void popUpsAreDenied()
+    {
+        HttpTestServer web([](const HttpRequest &) {
+            return page("<!doctype html><body style='margin:0'><a id=a href='/other' target=_blank "
+                        "style='display:block;width:100vw;height:100vh'>x</a><script>document.title='drawn'</script></body>");
+        });
+        KioskFixture kiosk(QGuiApplication::primaryScreen()->size());
+        WindowMode::apply(&kiosk.window);
+        ConsoleCapture console;
+        CameraPage *camera = openTryOn(QStringLiteral("http://127.0.0.1:%1/").arg(web.port()));
+        QTRY_VERIFY_WITH_TIMEOUT(pageDrawn(camera), 30000);
+        QCOMPARE(runScript(host(camera), QStringLiteral("String(window.open('/other'))")), QStringLiteral("null"));
+        camera->overlay()->hide();
+        QTest::mouseClick(host(camera)->surface(), Qt::LeftButton, {}, QPoint(540, 960));
+        QTRY_VERIFY_WITH_TIMEOUT(console.lines.join(QLatin1Char('\n')).contains(QLatin1String("denied a pop-up window")), 10000);
+        QCOMPARE(runScript(host(camera), QStringLiteral("location.pathname")), QStringLiteral("/"));
+        for (const HttpRequest &r : web.requests())
+            QVERIFY2(r.path() != QLatin1String("/other"), "the pop-up's page was loaded");
+    }
+
+    // A camera request of the page asks the visitor, and the answer reaches the page.
+    void cameraRequestAsksTheVisitor_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("allowed") << "allow" << "camera";
+        QTest::newRow("denied") << "deny" << "NotAllowedError";
+    }
+    void cameraRequestAsksTheVisitor()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, outcome);
+        HttpTestServer web([](const HttpRequest &) {
+            return page("<!doctype html><body><script>window.outcome = '';"
+                        "navigator.mediaDevices.getUserMedia({video: true})"
+                        ".then(s => outcome = 'camera', e => outcome = e.name);"
+                        "document.title='drawn'</script></body>");
+        });
+        KioskFixture kiosk;
+        CameraPage *camera = openTryOn(QStringLiteral("http://127.0.0.1:%1/").arg(web.port()));
+        PermissionDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = kiosk.window.findChild<PermissionDialog *>()), 30000);
+        QCOMPARE(dialog->content(), QStringLiteral("WebView has requested permission 'PermissionKind.camera'"));
+        KioskFixture::tap(button == QLatin1String("allow") ? dialog->allowButton() : dialog->denyButton());
+        QTRY_COMPARE_WITH_TIMEOUT(runScript(host(camera), QStringLiteral("outcome")), outcome, 20000);
     }
 
     // Cookies, storage and granted permissions of one visitor's page must not be there for
@@ -97,12 +283,13 @@ private Q_SLOTS:
         KioskFixture kiosk;
         CameraPage *first = openTryOn(QStringLiteral("http://127.0.0.1:%1/first").arg(web.port()));
         QTRY_VERIFY_WITH_TIMEOUT(host(first) && host(first)->profile(), 20000);
-        QWebEngineProfile *firstProfile = host(first)->profile();
+        QQuickWebEngineProfile *firstProfile = host(first)->profile();
         QVERIFY(firstProfile->isOffTheRecord());
-        QTRY_COMPARE_WITH_TIMEOUT(runScript(host(first)->view(), QStringLiteral("document.cookie + '|' + localStorage.getItem('k')")),
+        QTRY_COMPARE_WITH_TIMEOUT(runScript(host(first), QStringLiteral("document.cookie + '|' + localStorage.getItem('k')")),
                                   QStringLiteral("visitor=one|visitor one"), 20000);
-        QPointer<QWebEngineProfile> released(firstProfile);
-        QPointer<QWebEnginePage> releasedPage(host(first)->view()->page());
+        QPointer<QQuickWebEngineProfile> released(firstProfile);
+        QPointer<QQuickItem> releasedPage(host(first)->browserItem());
+        QVERIFY(releasedPage);
         navPop();
         QTRY_VERIFY(!released && !releasedPage);
 
@@ -110,7 +297,7 @@ private Q_SLOTS:
         CameraPage *second = openTryOn(QStringLiteral("http://127.0.0.1:%1/second").arg(web.port()));
         QTRY_VERIFY_WITH_TIMEOUT(host(second) && host(second)->profile(), 20000);
         QVERIFY(host(second)->profile()->isOffTheRecord());
-        QTRY_COMPARE_WITH_TIMEOUT(runScript(host(second)->view(), QStringLiteral("document.cookie + '|' + localStorage.getItem('k')")),
+        QTRY_COMPARE_WITH_TIMEOUT(runScript(host(second), QStringLiteral("document.cookie + '|' + localStorage.getItem('k')")),
                                   QStringLiteral("|null"), 20000);
         QVERIFY(web.requests().size() > firstVisitRequests);
         for (qsizetype i = firstVisitRequests; i < web.requests().size(); ++i)
@@ -120,6 +307,9 @@ private Q_SLOTS:
 
 int main(int argc, char *argv[])
 {
+    // A camera for the page to ask for, answered by the kiosk's own dialog.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + " --use-fake-device-for-media-stream");
     Runtime::prepare();
     QApplication app(argc, argv);
     TestWebViewXvfb test;

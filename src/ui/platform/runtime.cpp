@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QtWebEngineQuick>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -14,10 +15,16 @@
 void Runtime::prepare()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The try-on browser lives in Qt Quick; its engine must be set up before the
+    // application object.
+    QtWebEngineQuick::initialize();
 #ifdef Q_OS_LINUX
     // Without a GPU the OpenGL path leaves translucent layers over the browser off the real
     // screen; the software scene graph composites them correctly.
-    const bool gpu = QFileInfo::exists(QStringLiteral("/dev/dri"));
+    // KIOSK_GPU=1 or 0 says whether to take the OpenGL path whatever /dev/dri says (a
+    // software OpenGL under a virtual screen, for testing that path).
+    const QByteArray force = qgetenv("KIOSK_GPU");
+    const bool gpu = force == "1" || (force != "0" && QFileInfo::exists(QStringLiteral("/dev/dri")));
     if (!gpu && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");

@@ -2,16 +2,15 @@
 
 #include "platform/console.h"
 
-#include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWebEngineProfile>
+#include <QQuickWidget>
 
 WebViewHost::WebViewHost(QWidget *parent)
     : QWidget(parent)
 {
-    // Children outside the box are clipped by the widget itself.
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
@@ -19,8 +18,7 @@ WebViewHost::~WebViewHost()
 {
     // The page goes before its profile: a profile released under a live page takes the
     // browser down with it.
-    delete m_view;
-    delete m_page;
+    delete m_surface;
     delete m_profile;
 }
 
@@ -28,70 +26,88 @@ void WebViewHost::initWeb(const QUrl &url)
 {
     // Step 1: the browser itself, with a profile of its own that keeps nothing on disk
     // (no storage name), so cookies, storage and permissions end with the visit.
-    m_profile = new QWebEngineProfile(this);
-    m_page = new QWebEnginePage(m_profile, this);
-    m_view = new QWebEngineView(this);
-    m_view->setPage(m_page);
-    placeView();
-    m_view->show();
-    QWebEnginePage *page = m_view->page();
-    if (!page) {
-        Console::line(QStringLiteral("the web view could not be initialised"));
+    m_profile = new QQuickWebEngineProfile(this);
+    m_profile->setOffTheRecord(true);
+    m_surface = new QQuickWidget(this);
+    // Black where the page draws nothing, as the page around it.
+    m_surface->setClearColor(Qt::black);
+    m_surface->setResizeMode(QQuickWidget::SizeRootObjectToView);
+    m_surface->rootContext()->setContextProperty(QStringLiteral("host"), this);
+    m_surface->rootContext()->setContextProperty(QStringLiteral("tryOnProfile"), m_profile);
+    m_surface->setSource(QUrl(QStringLiteral("qrc:/kiosk/web_view.qml")));
+    m_surface->setGeometry(rect());
+    if (m_surface->status() != QQuickWidget::Ready || !browserItem()) {
+        QStringList errors;
+        for (const QQmlError &e : m_surface->errors())
+            errors << e.toString();
+        Console::line(QStringLiteral("the web view could not be initialised: %1").arg(errors.join(QLatin1String("; "))));
         return;
     }
-    connect(page, &QWebEnginePage::renderProcessTerminated, this, [](QWebEnginePage::RenderProcessTerminationStatus, int code) {
-        Console::line(QStringLiteral("the web view's render process ended (exit code %1)").arg(code));
-    });
-    connect(page, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl &origin, QWebEnginePage::Feature f) {
-        Feature feature = Feature::other;
-        switch (f) {
-        case QWebEnginePage::MediaAudioCapture: feature = Feature::microphone; break;
-        case QWebEnginePage::MediaVideoCapture: feature = Feature::camera; break;
-        case QWebEnginePage::MediaAudioVideoCapture: feature = Feature::cameraAndMicrophone; break;
-        case QWebEnginePage::Geolocation: feature = Feature::geoLocation; break;
-        case QWebEnginePage::Notifications: feature = Feature::notifications; break;
-        default: break;
-        }
-        Q_EMIT permissionRequested(origin, int(f), feature);
-    });
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        // Qt keeps the zoom per host and may reset it on navigation.
-        if (m_view)
-            m_view->setZoomFactor(scale);
-        if (!ok)
-            Console::line(QStringLiteral("the try-on page did not load: %1").arg(m_view ? m_view->url().toString() : QString()));
-    });
-
-    // Step 2: transparent where the page draws nothing, so the black page shows through.
-    page->setBackgroundColor(Qt::transparent);
-    // Step 3: pop-up windows are denied: the view never creates a second window, and
-    // scripts may not ask for one.
-    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    // Step 4: the try-on experience.
+    m_surface->show();
+    // Steps 2 and 3 are the item's own: a transparent background, so the black page shows
+    // through, and pop-up windows denied (scripts may not ask for one, and a request for
+    // a new window is never answered). Step 4: the try-on experience.
     if (!url.isValid())
         return;
-    m_view->setZoomFactor(scale);
-    m_view->load(url);
+    QMetaObject::invokeMethod(m_surface->rootObject(), "load", Q_ARG(QVariant, url));
+}
+
+QQuickItem *WebViewHost::browserItem() const
+{
+    QQuickItem *root = m_surface ? m_surface->rootObject() : nullptr;
+    return root ? root->findChild<QQuickItem *>(QStringLiteral("web")) : nullptr;
 }
 
 void WebViewHost::answer(const QUrl &origin, int qtFeature, bool granted)
 {
-    if (!m_view)
+    if (QQuickItem *root = m_surface ? m_surface->rootObject() : nullptr)
+        QMetaObject::invokeMethod(root, "answer", Q_ARG(QVariant, origin), Q_ARG(QVariant, qtFeature), Q_ARG(QVariant, granted));
+}
+
+void WebViewHost::runJavaScript(const QString &script, std::function<void(const QVariant &)> done)
+{
+    QQuickItem *root = m_surface ? m_surface->rootObject() : nullptr;
+    if (!root)
         return;
-    m_view->page()->setFeaturePermission(origin, QWebEnginePage::Feature(qtFeature),
-                                         granted ? QWebEnginePage::PermissionGrantedByUser : QWebEnginePage::PermissionDeniedByUser);
+    const int id = ++m_nextScript;
+    m_scripts.insert(id, std::move(done));
+    QMetaObject::invokeMethod(root, "run", Q_ARG(QVariant, script), Q_ARG(QVariant, id));
+}
+
+void WebViewHost::scriptAnswered(int id, const QVariant &result)
+{
+    if (auto done = m_scripts.take(id))
+        done(result);
+}
+
+void WebViewHost::pageAsked(const QUrl &origin, int qtFeature, const QString &kind)
+{
+    static const QHash<QString, Feature> features{{QStringLiteral("microphone"), Feature::microphone},
+                                                  {QStringLiteral("camera"), Feature::camera},
+                                                  {QStringLiteral("cameraAndMicrophone"), Feature::cameraAndMicrophone},
+                                                  {QStringLiteral("geoLocation"), Feature::geoLocation},
+                                                  {QStringLiteral("notifications"), Feature::notifications}};
+    Q_EMIT permissionRequested(origin, qtFeature, features.value(kind, Feature::other));
+}
+
+void WebViewHost::pageFailed(const QUrl &url, const QString &error)
+{
+    Console::line(QStringLiteral("the try-on page did not load: %1 (%2)").arg(url.toString(), error));
+}
+
+void WebViewHost::renderProcessEnded(int exitCode)
+{
+    Console::line(QStringLiteral("the web view's render process ended (exit code %1)").arg(exitCode));
+}
+
+void WebViewHost::popUpDenied(const QUrl &url)
+{
+    Console::line(QStringLiteral("denied a pop-up window of the try-on page: %1").arg(Console::visible(url.toString())));
 }
 
 void WebViewHost::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    placeView();
-}
-
-void WebViewHost::placeView()
-{
-    if (!m_view)
-        return;
-    const double w = width(), h = height();
-    m_view->setGeometry(qRound(-(scale - 1) / 2 * w), qRound(-(scale - 1) / 2 * h), qRound(scale * w), qRound(scale * h));
+    if (m_surface)
+        m_surface->setGeometry(rect());
 }

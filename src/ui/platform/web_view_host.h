@@ -1,19 +1,24 @@
 #pragma once
 
+#include <QHash>
+#include <QPointer>
 #include <QUrl>
+#include <QVariant>
 #include <QWidget>
+#include <functional>
 
-class QWebEnginePage;
-class QWebEngineProfile;
-class QWebEngineView;
+class QQuickItem;
+class QQuickWebEngineProfile;
+class QQuickWidget;
 
-// Hosts the browser so that it fills its box scaled 1.4 about the centre: the view is 1.4
-// times the box in each direction with a zoom of 1.4, placed so that its middle five
-// sevenths show. The page then lays out in box-sized CSS pixels and pointer positions map
-// back by themselves, which a painted transform would not give.
+// Hosts the browser so that it fills its box scaled 1.4 about the centre: the browser
+// draws a surface of the box's size (times the device pixel ratio) and Qt Quick enlarges
+// that picture without smoothing, mapping pointer positions back through the same scale.
+// Enlarging the view itself instead would have the browser render twice the pixels.
 class WebViewHost : public QWidget
 {
     Q_OBJECT
+    Q_PROPERTY(double scale READ scaleFactor CONSTANT)
 public:
     static constexpr double scale = 1.4;
 
@@ -24,13 +29,26 @@ public:
     // loads url (nothing when it is invalid): each step after the one before, a failure
     // ending the set-up with a console line while the rest of the page goes on.
     void initWeb(const QUrl &url);
-    QWebEngineView *view() const { return m_view; }
     // The browser's own off-the-record profile: nothing of a visit outlives its page.
-    QWebEngineProfile *profile() const { return m_profile; }
+    QQuickWebEngineProfile *profile() const { return m_profile; }
+    // The Qt Quick surface the browser is drawn in, and the browser's item inside it.
+    QQuickWidget *surface() const { return m_surface; }
+    QQuickItem *browserItem() const;
 
     enum class Feature { microphone, camera, cameraAndMicrophone, geoLocation, notifications, other };
     // Answers a request reported by permissionRequested; granted false denies it.
     void answer(const QUrl &origin, int qtFeature, bool granted);
+    // Runs script in the page; done gets its result (nothing when the page has gone).
+    void runJavaScript(const QString &script, std::function<void(const QVariant &)> done);
+
+    double scaleFactor() const { return scale; }
+
+    // Called by the browser's item.
+    Q_INVOKABLE void pageAsked(const QUrl &origin, int qtFeature, const QString &kind);
+    Q_INVOKABLE void pageFailed(const QUrl &url, const QString &error);
+    Q_INVOKABLE void renderProcessEnded(int exitCode);
+    Q_INVOKABLE void popUpDenied(const QUrl &url);
+    Q_INVOKABLE void scriptAnswered(int id, const QVariant &result);
 
 Q_SIGNALS:
     void permissionRequested(const QUrl &origin, int qtFeature, WebViewHost::Feature feature);
@@ -39,9 +57,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void placeView();
-
-    QWebEngineProfile *m_profile = nullptr;
-    QWebEnginePage *m_page = nullptr;
-    QWebEngineView *m_view = nullptr;
+    QQuickWebEngineProfile *m_profile = nullptr;
+    QQuickWidget *m_surface = nullptr;
+    QHash<int, std::function<void(const QVariant &)>> m_scripts;
+    int m_nextScript = 0;
 };
