@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)settings->orderWatchdogSeconds();
     (void)settings->failurePauseMs();
     (void)settings->backendTimeoutSeconds();
+    (void)settings->backendDeadlineSeconds();
     (void)settings->idleSeconds();
     (void)settings->captureTimeoutSeconds();
     (void)settings->printTimeoutSeconds();

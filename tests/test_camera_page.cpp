@@ -202,17 +202,49 @@ private Q_SLOTS:
         QVERIFY(second.first().first().toString() != path);
     }
 
-    void failingCaptureStillOpensThePreview()
+    // Only a photo that is there and decodes is previewed (and can be accepted); anything
+    // else leaves the page Ready with a console line and a captureFailed. The photo folder
+    // is made again when it went while the kiosk ran.
+    void previewOpensOnlyForAPhotoThatDecodes_data()
     {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("removeFolder");
+        QTest::addColumn<bool>("previewed");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("failed, nothing written") << "echo 'no screen here' >&2; exit 4" << false << false << "Error: no screen here";
+        QTest::newRow("ok, nothing written") << "exit 0" << false << false << "was not written";
+        QTest::newRow("ok, not a picture") << "echo garbage > \"$2\"" << false << false << "does not decode";
+        QTest::newRow("ok, cut short") << "head -c 300 '%1' > \"$2\"" << false << false << "does not decode";
+        QTest::newRow("failed, but a photo") << "cp '%1' \"$2\"; echo 'warning' >&2; exit 1" << false << true << "Error: warning";
+        QTest::newRow("folder removed meanwhile") << "cp '%1' \"$2\"" << true << true << "Screenshot saved to: ";
+    }
+
+    void previewOpensOnlyForAPhotoThatDecodes()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, removeFolder);
+        QFETCH(bool, previewed);
+        QFETCH(QString, said);
         KioskFixture kiosk;
         ConsoleCapture console;
-        auto *page = open(kiosk, fakes.script(QStringLiteral("fail.sh"), QStringLiteral("echo 'no screen here' >&2; exit 4")));
+        auto *page = open(kiosk, fakes.script(QStringLiteral("capture.sh"), body.arg(photo)));
         QTRY_VERIFY(ready(page));
-        page->decreaseCount();
+        if (removeFolder)
+            QVERIFY(QDir(photoDir).removeRecursively());
         QSignalSpy captured(page, &CameraPage::captureFinished);
-        QVERIFY(captured.wait());
-        QCOMPARE(console.lines.value(0), QStringLiteral("Error: no screen here"));
-        QVERIFY(kiosk.top<PreviewImage>());
+        QSignalSpy failed(page, &CameraPage::captureFailed);
+        page->decreaseCount();
+        QTRY_VERIFY_WITH_TIMEOUT(captured.size() + failed.size() == 1, 10000);
+        QVERIFY2(console.lines.join(QLatin1Char('\n')).contains(said), qPrintable(console.lines.join(QLatin1Char('\n'))));
+        if (previewed) {
+            QVERIFY(kiosk.top<PreviewImage>());
+            QVERIFY(!QImage(captured.first().first().toString()).isNull());
+        } else {
+            QCOMPARE(kiosk.stack->top(), page);
+            QVERIFY(page->state().showOverlay);
+            QCOMPARE(page->overlay()->promptText(), QStringLiteral("Press To Capture"));
+            QVERIFY(failed.first().first().toString().contains(said.startsWith(QLatin1String("Error: ")) ? said.mid(7) : said));
+        }
     }
 
     void captureProgramThatCannotStartLeavesThePageReady()

@@ -112,6 +112,7 @@ private Q_SLOTS:
         QTest::newRow("watchdog fine") << "order/watchdog_seconds" << "300" << 300 << false;
         QTest::newRow("pause huge") << "order/failure_pause_ms" << "999999999" << 60000 << true;
         QTest::newRow("timeout zero") << "backend/timeout_seconds" << "0" << 1 << true;
+        QTest::newRow("deadline above limit") << "backend/deadline_seconds" << "99999" << 3600 << true;
         QTest::newRow("idle off") << "kiosk/idle_seconds" << "0" << 0 << false;
         QTest::newRow("idle huge") << "kiosk/idle_seconds" << "86400" << 3600 << true;
         QTest::newRow("capture limit") << "capture/timeout_seconds" << "1000" << 600 << true;
@@ -130,6 +131,7 @@ private Q_SLOTS:
             {"order/watchdog_seconds", [&] { return settings->orderWatchdogSeconds(); }},
             {"order/failure_pause_ms", [&] { return settings->failurePauseMs(); }},
             {"backend/timeout_seconds", [&] { return settings->backendTimeoutSeconds(); }},
+            {"backend/deadline_seconds", [&] { return settings->backendDeadlineSeconds(); }},
             {"kiosk/idle_seconds", [&] { return settings->idleSeconds(); }},
             {"capture/timeout_seconds", [&] { return settings->captureTimeoutSeconds(); }},
             {"print/timeout_seconds", [&] { return settings->printTimeoutSeconds(); }},

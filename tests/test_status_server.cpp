@@ -58,16 +58,22 @@ private Q_SLOTS:
     {
         Journal journal;
         QVERIFY(journal.open(dir.filePath(QStringLiteral("journal.sqlite"))));
-        journal.endVisit(journal.startVisit(), QStringLiteral("printed"));
-        journal.endVisit(journal.startVisit(), QStringLiteral("failed"), QStringLiteral("order_details"), QStringLiteral("error"));
+        qint64 visit = 0;
+        journal.startVisit(QDateTime::currentDateTime(), &visit);
+        journal.endVisit(visit, QStringLiteral("printed"));
+        journal.startVisit(QDateTime::currentDateTime(), &visit);
+        journal.endVisit(visit, QStringLiteral("failed"), QStringLiteral("order_details"), QStringLiteral("error"));
         auto printer = std::make_shared<FixedPrinter>();
         printer->state.known = true;
         printer->state.state = QStringLiteral("stopped");
         printer->state.reasons = {QStringLiteral("media-empty-error"), QStringLiteral("paused")};
         printer->state.queuedJobs = 2;
-        KioskStatus status({QStringLiteral("korvi"), dir.path(), 1LL << 60}, &journal, printer);
-        QSignalSpy read(&status, &KioskStatus::printerRead);
+        printer->state.markers = {{QStringLiteral("Ribbon"), 7}, {QStringLiteral("Paper"), 55}};
+        KioskStatus status({QStringLiteral("korvi"), dir.path(), 1LL << 60}, printer);
+        QSignalSpy read(&status, &KioskStatus::readingsDone);
         QVERIFY(read.wait()); // the first reading, started with the status
+        status.setHistory(true, *journal.visitsByOutcome(), *journal.failuresByStage());
+        status.setJournalUp(true);
         status.setScreen(QStringLiteral("preview"));
         status.setLastError(QStringLiteral("error (order_details unknown: gone)"));
         StatusServer server(&status);
@@ -81,7 +87,9 @@ private Q_SLOTS:
                                  "mirror_failures_total{stage=\"order_details\"} 1", "mirror_failures_total{stage=\"capture\"} 0",
                                  "mirror_printer_ready 0", "mirror_printer_queued_jobs 2", "mirror_screen{screen=\"preview\"} 1",
                                  "mirror_screen{screen=\"attract\"} 0", "mirror_build_info{version=\"1.0\"} 1",
-                                 "mirror_backend_last_success_timestamp_seconds 0"})
+                                 "mirror_backend_last_success_timestamp_seconds 0", "mirror_visits_total{outcome=\"interrupted\"} 0",
+                                 "mirror_journal_up 1", "mirror_printer_state_known 1", "mirror_disk_min_free_bytes 1152921504606846976",
+                                 "mirror_printer_marker_level_percent{marker=\"Ribbon\"} 7", "mirror_printer_marker_level_percent{marker=\"Paper\"} 55"})
             QVERIFY2(metrics.body.contains(QByteArray(line) + '\n'), line);
         QVERIFY(QRegularExpression(QStringLiteral("\nmirror_resident_memory_bytes [1-9]\\d*\n")).match(QString::fromUtf8(metrics.body)).hasMatch());
         QVERIFY(QRegularExpression(QStringLiteral("\nmirror_disk_free_bytes [1-9]\\d*\n")).match(QString::fromUtf8(metrics.body)).hasMatch());
@@ -105,6 +113,7 @@ private Q_SLOTS:
         QCOMPARE(p.value(QStringLiteral("state")).toString(), QStringLiteral("stopped"));
         QCOMPARE(p.value(QStringLiteral("reasons")).toVariant().toStringList(), (QStringList{"media-empty-error", "paused"}));
         QCOMPARE(p.value(QStringLiteral("queued_jobs")).toInt(), 2);
+        QCOMPARE(p.value(QStringLiteral("marker_levels_percent")).toObject(), (QJsonObject{{"Ribbon", 7}, {"Paper", 55}}));
         QCOMPARE(json.value(QStringLiteral("visits")).toObject().value(QStringLiteral("printed")).toInt(), 1);
         QCOMPARE(json.value(QStringLiteral("last_error")).toObject().value(QStringLiteral("line")).toString(),
                  QStringLiteral("error (order_details unknown: gone)"));
@@ -115,6 +124,63 @@ private Q_SLOTS:
         QCOMPARE(console.lines.size(), 1);
         QVERIFY(console.lines[0].startsWith(QLatin1String("disk low: ")));
         QVERIFY(json.contains(QStringLiteral("uptime_seconds")));
+    }
+
+    // What the kiosk does not know is left out, not exported as a number: an unknown
+    // printer state (as on Windows), a photo folder that is gone, counts not read yet.
+    void unknownValuesAreLeftOut()
+    {
+        auto printer = std::make_shared<FixedPrinter>();
+        printer->state.error = QStringLiteral("printer state is not read on this platform");
+        KioskStatus status({QStringLiteral("korvi"), QStringLiteral("/nonexistent/photos"), 500LL << 20}, printer);
+        QSignalSpy read(&status, &KioskStatus::readingsDone);
+        QVERIFY(read.wait());
+        const QByteArray metrics = metricsText(status.snapshotNow());
+        for (const char *absent : {"\nmirror_printer_ready ", "\nmirror_printer_queued_jobs ", "\nmirror_disk_free_bytes ", "\nmirror_visits_total{",
+                                   "\nmirror_failures_total{"})
+            QVERIFY2(!metrics.contains(absent), absent);
+        for (const char *line : {"mirror_printer_state_known 0", "mirror_disk_min_free_bytes 524288000", "mirror_journal_up 0"})
+            QVERIFY2(metrics.contains(QByteArray("\n") + line + '\n'), line);
+        const QJsonObject json = statusJson(status.snapshotNow());
+        QVERIFY(json.value(QStringLiteral("disk_free_bytes")).isNull());
+        QCOMPARE(json.value(QStringLiteral("disk_low")).toBool(), false);
+        QVERIFY(json.value(QStringLiteral("printer")).toObject().value(QStringLiteral("ready")).isNull());
+    }
+
+    // Counters start from the journal's history and only ever go up: a journal that stops
+    // taking writes leaves them as they were and says so in mirror_journal_up.
+    void countersNeverGoBack()
+    {
+        KioskStatus status({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<FixedPrinter>());
+        status.visitEnded(QStringLiteral("printed")); // before the history is in: kept on top
+        status.setHistory(true, {{QStringLiteral("printed"), 40}, {QStringLiteral("failed"), 3}}, {{QStringLiteral("print"), 3}});
+        status.setJournalUp(true);
+        status.visitEnded(QStringLiteral("failed"), QStringLiteral("print"));
+        status.failed(QStringLiteral("capture"));
+        status.setJournalUp(false);
+        const QByteArray metrics = metricsText(status.snapshotNow());
+        for (const char *line : {"mirror_visits_total{outcome=\"printed\"} 41", "mirror_visits_total{outcome=\"failed\"} 4",
+                                 "mirror_failures_total{stage=\"print\"} 4", "mirror_failures_total{stage=\"capture\"} 1", "mirror_journal_up 0"})
+            QVERIFY2(metrics.contains(QByteArray(line) + '\n'), line);
+    }
+
+    // A port another program holds is tried again until it is free, said once.
+    void aTakenPortIsTriedAgain()
+    {
+        auto *occupant = new QTcpServer(this);
+        QVERIFY(occupant->listen(QHostAddress::LocalHost, 0));
+        const quint16 port = occupant->serverPort();
+        KioskStatus kiosk({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<FixedPrinter>());
+        StatusServer server(&kiosk);
+        ConsoleCapture console;
+        QVERIFY(!server.listen(QStringLiteral("127.0.0.1:%1").arg(port), 100));
+        QTest::qWait(400);
+        QCOMPARE(console.lines, QStringList{QStringLiteral("status/listen: cannot listen on 127.0.0.1:%1; trying again every 0.1 s").arg(port)});
+        delete occupant;
+        QTRY_VERIFY(server.isListening());
+        QCOMPARE(server.port(), port);
+        QCOMPARE(fetch("GET", port, QStringLiteral("/metrics")).status, 200);
+        QCOMPARE(console.lines.size(), 2);
     }
 
     void onlyReadingIsAnswered_data()
@@ -134,29 +200,24 @@ private Q_SLOTS:
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         QFETCH(int, status);
-        KioskStatus kiosk({QStringLiteral("korvi"), dir.path(), 0}, nullptr, std::make_shared<FixedPrinter>());
+        KioskStatus kiosk({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<FixedPrinter>());
         StatusServer server(&kiosk);
         QVERIFY(server.listen(QStringLiteral("127.0.0.1:0")));
         QCOMPARE(fetch(method, server.port(), path).status, status);
     }
 
-    void addressThatCannotBeBoundIsSaidAndLeftOut_data()
+    void malformedAddressIsSaidAndLeftOut_data()
     {
         QTest::addColumn<QString>("address");
         QTest::newRow("no port") << "127.0.0.1";
         QTest::newRow("not a host") << "kiosk.local:9180";
         QTest::newRow("port out of range") << "127.0.0.1:70000";
-        QTest::newRow("port in use") << "in use";
     }
 
-    void addressThatCannotBeBoundIsSaidAndLeftOut()
+    void malformedAddressIsSaidAndLeftOut()
     {
         QFETCH(QString, address);
-        QTcpServer occupant;
-        QVERIFY(occupant.listen(QHostAddress::LocalHost, 0));
-        if (address == QLatin1String("in use"))
-            address = QStringLiteral("127.0.0.1:%1").arg(occupant.serverPort());
-        KioskStatus kiosk({QStringLiteral("korvi"), dir.path(), 0}, nullptr, std::make_shared<FixedPrinter>());
+        KioskStatus kiosk({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<FixedPrinter>());
         StatusServer server(&kiosk);
         ConsoleCapture console;
         QVERIFY(!server.listen(address));

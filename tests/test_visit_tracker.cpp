@@ -1,7 +1,9 @@
-// Each visit becomes one journal row, from the attract-screen tap to its end, and the
-// status follows the screen on show; a journal that cannot be used never stops a visit.
+// Each visit becomes one journal row, from the attract-screen tap to its end, with what it
+// ended as (a printer that refuses the job is a failure, a stop mid-visit an interruption),
+// failed captures are journalled, the status follows the screen on show and counts the
+// ends; a journal that cannot be used never stops a visit.
 #include "home_page.h"
-#include "platform/journal.h"
+#include "platform/journal_writer.h"
 #include "preview_image.h"
 #include "select_gender.h"
 #include "status.h"
@@ -33,6 +35,7 @@ class TestVisitTracker : public QObject
     int uploadStatus = 200;
     QString photo;
     QString printed;
+    QString printExit;
 
     PrintConfig print() const
     {
@@ -89,7 +92,11 @@ private Q_SLOTS:
         printed = dir.filePath(QStringLiteral("printed.txt"));
         QFile script(dir.filePath(QStringLiteral("print.sh")));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(printed).toUtf8());
+        printExit = dir.filePath(QStringLiteral("print-exit"));
+        script.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\ncode=$(cat '%2' 2>/dev/null || echo 0)\n"
+                                    "[ \"$code\" = 0 ] || echo 'printer jammed' >&2\nexit $code\n")
+                         .arg(printed, printExit)
+                         .toUtf8());
         script.close();
         script.setPermissions(script.permissions() | QFile::ExeOwner);
     }
@@ -97,9 +104,13 @@ private Q_SLOTS:
     void visitsBecomeRows()
     {
         const QString file = dir.filePath(QStringLiteral("journal.sqlite"));
-        Journal journal;
-        QVERIFY(journal.open(file));
-        KioskStatus status({QStringLiteral("korvi"), dir.path(), 0}, &journal, std::make_shared<NoPrinter>());
+        JournalWriter journal;
+        KioskStatus status({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<NoPrinter>());
+        QObject::connect(&journal, &JournalWriter::opened, &status,
+                         [&status](bool ok, const JournalWriter::History &h) { status.setHistory(ok && h.readable, h.visits, h.failures); });
+        QSignalSpy opened(&journal, &JournalWriter::opened);
+        journal.open(file);
+        QVERIFY(opened.wait());
         KioskFixture kiosk(QSize(1080, 1920), print(), OrderProvider::Timing{5000, 20, 10});
         VisitTracker tracker(kiosk.stack, &journal, &status);
         navP(new HomePage);
@@ -109,37 +120,99 @@ private Q_SLOTS:
         uploadStatus = 500;
         acceptAPhoto(kiosk); // failed at the upload
         uploadStatus = 200;
+        QFile exit(printExit);
+        QVERIFY(exit.open(QIODevice::WriteOnly));
+        exit.write("3");
+        exit.close();
+        acceptAPhoto(kiosk); // the printer refused it; the visitor is home all the same
+        QFile::remove(printExit);
         navP(new SelectGender);
         QCOMPARE(status.snapshotNow().screen, QStringLiteral("gender"));
         navPARU(new HomePage); // walked away
         QCOMPARE(status.snapshotNow().screen, QStringLiteral("attract"));
+        navP(new SelectGender);
+        tracker.interrupt(); // the kiosk is being stopped
 
+        QTRY_COMPARE(journal.pending(), 0);
         const auto r = rows(file);
-        QCOMPARE(r.size(), 3);
+        QCOMPARE(r.size(), 5);
         QCOMPARE(r[0].mid(0, 3), (QStringList{"printed", "", photo}));
         QVERIFY(r[0][3].contains(QLatin1String("Ssscreenshot_")));
         QCOMPARE(r[1].mid(0, 3), (QStringList{"failed", "upload", photo}));
-        QCOMPARE(r[2].mid(0, 3), (QStringList{"left", "", ""}));
+        QCOMPARE(r[2].mid(0, 3), (QStringList{"failed", "print", photo}));
+        QVERIFY(r[2][3].contains(QLatin1String("Ssscreenshot_")));
+        QCOMPARE(r[3].mid(0, 3), (QStringList{"left", "", ""}));
+        QCOMPARE(r[4].mid(0, 3), (QStringList{"interrupted", "", ""}));
         for (const QStringList &row : r)
             QCOMPARE(row[4], QStringLiteral("1"));
         const KioskSnapshot s = status.snapshotNow();
-        QCOMPARE(s.visits.value(QStringLiteral("printed")), 1);
-        QCOMPARE(s.failures.value(QStringLiteral("upload")), 1);
-        QVERIFY(s.lastError && s.lastError->second.startsWith(QLatin1String("error (add_order_details")));
+        QCOMPARE(s.visits->value(QStringLiteral("printed")), 1);
+        QCOMPARE(s.visits->value(QStringLiteral("failed")), 2);
+        QCOMPARE(s.visits->value(QStringLiteral("interrupted")), 1);
+        QCOMPARE(s.failures->value(QStringLiteral("upload")), 1);
+        QCOMPARE(s.failures->value(QStringLiteral("print")), 1);
+        QVERIFY(s.lastError && s.lastError->second.startsWith(QLatin1String("print program exit code 3: printer jammed")));
+    }
+
+    // A capture that gives no photo leaves the visitor on the try-on page and is a failure
+    // of its own in the journal, tied to the visit.
+    void failedCaptureIsJournalled()
+    {
+        const QString file = dir.filePath(QStringLiteral("capture.sqlite"));
+        JournalWriter journal;
+        journal.open(file);
+        KioskStatus status({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<NoPrinter>());
+        status.setHistory(false, {}, {});
+        KioskFixture kiosk;
+        VisitTracker tracker(kiosk.stack, &journal, &status);
+        navP(new HomePage);
+        navP(new SelectGender);
+        CameraPage::Options o;
+        o.browser = false;
+        o.veilMs = 10;
+        o.tickMs = 10;
+        o.photoDir = dir.filePath(QStringLiteral("photos"));
+        o.captureProgram = QStringLiteral("/bin/false");
+        auto *camera = new CameraPage(QStringLiteral("x"), o);
+        navP(camera);
+        QTRY_VERIFY(!camera->state().isLoading);
+        QSignalSpy failed(camera, &CameraPage::captureFailed);
+        camera->decreaseCount();
+        QVERIFY(failed.wait());
+        QCOMPARE(kiosk.stack->top(), camera);
+        QCOMPARE(status.snapshotNow().failures->value(QStringLiteral("capture")), 1);
+        QTRY_COMPARE(journal.pending(), 0);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("capture"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(QStringLiteral("SELECT visit, stage FROM failures"), db);
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("capture"));
+        q.finish();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("capture"));
     }
 
     void aJournalThatCannotBeWrittenDoesNotStopAVisit()
     {
         QFile::remove(printed);
-        Journal journal;
-        QVERIFY(!journal.open(QStringLiteral("/dev/null/journal.sqlite")));
-        KioskStatus status({QStringLiteral("korvi"), dir.path(), 0}, &journal, std::make_shared<NoPrinter>());
+        JournalWriter journal;
+        KioskStatus status({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<NoPrinter>());
+        QObject::connect(&journal, &JournalWriter::opened, &status,
+                         [&status](bool ok, const JournalWriter::History &h) { status.setHistory(ok && h.readable, h.visits, h.failures); });
+        QSignalSpy opened(&journal, &JournalWriter::opened);
+        journal.open(QStringLiteral("/dev/null/journal.sqlite"));
+        QVERIFY(opened.wait());
         KioskFixture kiosk(QSize(1080, 1920), print(), OrderProvider::Timing{5000, 20, 10});
         VisitTracker tracker(kiosk.stack, &journal, &status);
         navP(new HomePage);
         acceptAPhoto(kiosk);
         QVERIFY(QFile::exists(printed));
-        QCOMPARE(status.snapshotNow().visits.value(QStringLiteral("printed")), 0);
+        // Counted from this run on, the journal being gone.
+        QCOMPARE(status.snapshotNow().visits->value(QStringLiteral("printed")), 1);
+        QCOMPARE(status.snapshotNow().journalUp, false);
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QStringConverter>
 #include <QUrl>
 #include <QSet>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <nlohmann/json.hpp>
@@ -327,6 +328,7 @@ bool ApiHandel::init(const Settings &settings, QString *error)
         m_lang = lang.isEmpty() ? std::nullopt : std::optional<QString>(lang);
     }
     m_timeoutMs = settings.backendTimeoutSeconds() * 1000;
+    m_deadlineMs = settings.backendDeadlineSeconds() * 1000;
     m_maxBodyBytes = qint64(settings.maxBodyMb()) * 1024 * 1024;
     m_baseUrl = base;
     delete m_client;
@@ -359,6 +361,7 @@ bool ApiHandel::isHeaderSafe(const QString &value)
 namespace {
 const char *const droppedProperty = "mirrorDropped";
 const char *const tooLargeProperty = "mirrorTooLarge";
+const char *const deadlineProperty = "mirrorDeadline";
 }
 
 ApiCall::ApiCall(QNetworkReply *reply)
@@ -489,13 +492,32 @@ ApiCall ApiHandel::handleReply(QNetworkReply *reply, const QString &path, bool i
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, context, [this, reply, path, isPost, timeoutMs = m_timeoutMs, limit = m_maxBodyBytes, done = std::move(done)] {
+    // A back-end that trickles a byte every few seconds never trips the stall limit; the
+    // whole answer has a limit of its own.
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [reply] {
+        if (reply->isRunning()) {
+            reply->setProperty(deadlineProperty, true);
+            reply->abort();
+        }
+    });
+    deadline->start(m_deadlineMs);
+    connect(reply, &QNetworkReply::finished, context, [this, reply, path, isPost, timeoutMs = m_timeoutMs, deadlineMs = m_deadlineMs,
+                                                       limit = m_maxBodyBytes, done = std::move(done)] {
         if (reply->property(droppedProperty).toBool())
             return; // its holder let it go and waits for nothing
         if (reply->property(tooLargeProperty).toBool()) {
             const QString message = QStringLiteral("the answer is larger than %1 MB").arg(limit / (1024 * 1024));
             Console::line(QStringLiteral("%1: %2; dropped").arg(path, message));
             done(Result<ApiResponse>::failure(ApiError{path, message, ApiErrorKind::unknown, std::nullopt, message}));
+            return;
+        }
+        if (reply->property(deadlineProperty).toBool()) {
+            const QString message = QStringLiteral("no complete answer after %1 s").arg(deadlineMs / 1000.0);
+            if (isPost)
+                Console::line(QStringLiteral(" ON add_order_details"));
+            done(Result<ApiResponse>::failure(ApiError{path, message, ApiErrorKind::connectionTimeout, std::nullopt, message}));
             return;
         }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

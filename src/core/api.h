@@ -166,6 +166,8 @@ public:
     // The longest a request may go without any data moving; 0 means no limit.
     int timeoutMs() const { return m_timeoutMs; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    int deadlineMs() const { return m_deadlineMs; }
+    void setDeadlineMs(int ms) { m_deadlineMs = ms; }
     // An answer larger than this is dropped as it comes in and ends as a failure.
     qint64 maxBodyBytes() const { return m_maxBodyBytes; }
 
@@ -196,6 +198,7 @@ private:
     std::optional<QString> m_lang;
     QString m_baseUrl;
     int m_timeoutMs = 30'000;
+    int m_deadlineMs = 60'000;
     qint64 m_maxBodyBytes = 16LL * 1024 * 1024;
     std::optional<QDateTime> m_lastSuccess;
 };

@@ -22,6 +22,8 @@ struct OrderProvider::Run {
     // The request the run waits for; dropped when the run ends early.
     ApiCall call;
     QString sheet;
+    // Where it is, so a run the watchdog ends says what it was waiting for.
+    Visit::Stage stage = Visit::Stage::order;
 };
 
 OrderProvider::OrderProvider(PrintConfig config, Timing timing, QObject *parent)
@@ -83,7 +85,7 @@ void OrderProvider::uploadImage(const QString &photoPath)
         run->call.abort();
         const QString line = QStringLiteral("print run abandoned: no end after %1 s").arg(m_timing.watchdogMs / 1000.0);
         Console::line(line);
-        Q_EMIT runEnded(RunEnd{QStringLiteral("abandoned"), QString(), run->sheet, line});
+        Q_EMIT runEnded(RunEnd{Visit::name(Visit::Outcome::abandoned), Visit::name(run->stage), run->sheet, line});
         Q_EMIT homePageRequested();
     });
     run->watchdog.start(m_timing.watchdogMs);
@@ -106,6 +108,7 @@ void OrderProvider::uploadImage(const QString &photoPath)
 
 void OrderProvider::upload(const RunPtr &run, const QString &photoPath)
 {
+    run->stage = Stage::upload;
     const auto file = FilePart::fromPath(photoPath);
     if (!file) {
         fail(run, Stage::capture, QStringLiteral("cannot read the photo %1").arg(photoPath));
@@ -130,6 +133,7 @@ void OrderProvider::upload(const RunPtr &run, const QString &photoPath)
 
 void OrderProvider::printImage(const RunPtr &run, const QString &photoPath, const QString &key)
 {
+    run->stage = Stage::orderDetails;
     run->call = OrderRemoteDataSource::orderDetails({{QStringLiteral("image"), key}}, this, [this, run, photoPath](const Outcome<QString> &outcome) {
         if (run->over)
             return;
@@ -141,6 +145,7 @@ void OrderProvider::printImage(const RunPtr &run, const QString &photoPath, cons
 
 void OrderProvider::printSheet(const RunPtr &run, const QString &photoPath, const QString &qrText)
 {
+    run->stage = Stage::sheet;
     const auto &metrics = ScreenMetrics::current();
     const double dpr = metrics.devicePixelRatio;
     const Sheet::Layout layout = Sheet::layout(screenW(100), metrics.height, dpr);
@@ -177,12 +182,13 @@ void OrderProvider::writeAndPrint(const RunPtr &run, const QByteArray &png)
         fail(run, Stage::sheet, QStringLiteral("cannot encode the print sheet"));
         return;
     }
-    const QString path = QDir(m_config.photoDir).filePath(Sheet::fileName(QDateTime::currentDateTime()));
+    const QString path = Sheet::freePath(m_config.photoDir, Sheet::fileName(QDateTime::currentDateTime()));
     if (QString error; !Sheet::write(path, png, &error)) {
         fail(run, Stage::sheet, QStringLiteral("cannot write the print sheet %1: %2").arg(path, error));
         return;
     }
     run->sheet = path;
+    run->stage = Stage::print;
     const QStringList arguments = substituteArguments(
         m_config.arguments, {{QStringLiteral("{file}"), QDir::toNativeSeparators(path)}, {QStringLiteral("{printer}"), m_config.printer}});
     if (m_probe) {
@@ -209,29 +215,28 @@ void OrderProvider::writeAndPrint(const RunPtr &run, const QByteArray &png)
                 fail(run, Stage::print, QStringLiteral("cannot start the print program %1: %2").arg(m_config.program, exit.errorString));
                 return;
             }
-            // The run ends the same way whatever the program said; this is for the operator.
-            if (exit.timedOut)
-                Console::line(QStringLiteral("print program %1 still running after %2 s: ended").arg(m_config.program).arg(limitMs / 1000.0));
-            else
-                Console::line(QStringLiteral("print program exit code %1").arg(exit.exitCode));
-            if (const QString error = ProcessRunner::trimmedError(exit); !error.isEmpty())
+            const QString error = ProcessRunner::trimmedError(exit);
+            if (!error.isEmpty())
                 Console::line(QStringLiteral("print program error output: ") + Console::visible(error));
-            finish(run);
+            if (!exit.timedOut && exit.exitCode == 0) {
+                Console::line(QStringLiteral("print program exit code 0"));
+                finish(run);
+                return;
+            }
+            // A refusing or jammed printer: the visitor goes home at once as after any
+            // print, and the journal and the metrics say it failed.
+            QString line = exit.timedOut
+                               ? QStringLiteral("print program %1 still running after %2 s: ended").arg(m_config.program).arg(limitMs / 1000.0)
+                               : QStringLiteral("print program exit code %1").arg(exit.exitCode);
+            Console::line(line);
+            if (!error.isEmpty())
+                line += QStringLiteral(": ") + Console::visible(error);
+            run->over = true;
+            run->watchdog.stop();
+            Q_EMIT runEnded(RunEnd{Visit::name(Visit::Outcome::failed), Visit::name(Stage::print), run->sheet, line});
+            Q_EMIT homePageRequested();
         },
         limitMs);
-}
-
-QString OrderProvider::stageName(Stage stage)
-{
-    switch (stage) {
-    case Stage::order: return QStringLiteral("order");
-    case Stage::upload: return QStringLiteral("upload");
-    case Stage::orderDetails: return QStringLiteral("order_details");
-    case Stage::sheet: return QStringLiteral("sheet");
-    case Stage::print: return QStringLiteral("print");
-    case Stage::capture: return QStringLiteral("capture");
-    }
-    return {};
 }
 
 void OrderProvider::fail(const RunPtr &run, Stage stage, const QString &line, const QString &why)
@@ -239,7 +244,7 @@ void OrderProvider::fail(const RunPtr &run, Stage stage, const QString &line, co
     Console::line(line);
     run->over = true;
     run->call.abort();
-    Q_EMIT runEnded(RunEnd{QStringLiteral("failed"), stageName(stage), QString(), why.isEmpty() ? line : line + QStringLiteral(" (") + why + QLatin1Char(')')});
+    Q_EMIT runEnded(RunEnd{Visit::name(Visit::Outcome::failed), Visit::name(stage), run->sheet, why.isEmpty() ? line : line + QStringLiteral(" (") + why + QLatin1Char(')')});
     run->watchdog.stop();
     QTimer::singleShot(m_timing.failurePauseMs, this, [this] { Q_EMIT homePageRequested(); });
 }
@@ -248,6 +253,6 @@ void OrderProvider::finish(const RunPtr &run)
 {
     run->over = true;
     run->watchdog.stop();
-    Q_EMIT runEnded(RunEnd{QStringLiteral("printed"), QString(), run->sheet, QString()});
+    Q_EMIT runEnded(RunEnd{Visit::name(Visit::Outcome::printed), QString(), run->sheet, QString()});
     Q_EMIT homePageRequested();
 }

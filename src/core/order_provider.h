@@ -2,6 +2,7 @@
 
 #include "platform/printer_status.h"
 #include "remote.h"
+#include "visit_names.h"
 
 #include <QObject>
 #include <QString>
@@ -43,15 +44,15 @@ public:
     void setPrinterProbe(std::shared_ptr<const PrinterProbe> probe) { m_probe = std::move(probe); }
 
     // How a print run ended, for the visit journal: outcome "printed", "failed" or
-    // "abandoned"; the stage a failure happened at; the sheet written; the console line.
+    // "abandoned"; the stage it failed at or was waiting in; the sheet written; the
+    // console line.
     struct RunEnd {
         QString outcome;
         QString stage;
         QString sheet;
         QString detail;
     };
-    enum class Stage { order, upload, orderDetails, sheet, print, capture };
-    static QString stageName(Stage stage);
+    using Stage = Visit::Stage;
 
     // The text after the first ".com/" up to the next one; nullopt when there is none.
     static std::optional<QString> imageKey(const QString &address);

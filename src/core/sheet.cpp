@@ -1,5 +1,8 @@
 #include "sheet.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "platform/qr_painter.h"
 
 #include <QBuffer>
@@ -172,6 +175,16 @@ QByteArray Sheet::encodePng(const QImage &sheet)
     QImageWriter writer(&buffer, "png");
     writer.setQuality(50);
     return writer.write(sheet) ? png : QByteArray();
+}
+
+QString Sheet::freePath(const QString &dir, const QString &name)
+{
+    const QDir folder(dir);
+    QString path = folder.filePath(name);
+    const QString base = QFileInfo(name).completeBaseName(), suffix = QFileInfo(name).suffix();
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = folder.filePath(QStringLiteral("%1-%2.%3").arg(base).arg(n).arg(suffix));
+    return path;
 }
 
 bool Sheet::write(const QString &path, const QByteArray &png, QString *error)

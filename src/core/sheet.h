@@ -28,6 +28,9 @@ bool write(const QString &path, const QByteArray &png, QString *error);
 
 // "Ssscreenshot_2024-05-01T14-03-59.png"
 QString fileName(const QDateTime &localTime);
+// dir/name, or when that is taken (two sheets in one second, a clock set back) the first
+// free of dir/name-2.png, -3, ...: a sheet never replaces another.
+QString freePath(const QString &dir, const QString &name);
 }
 
 // The photo's stamp: 20240501T134512345 or, with a sub-millisecond part, 20240501T134512345678.

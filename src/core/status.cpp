@@ -2,6 +2,9 @@
 
 #include "platform/console.h"
 #include "platform/journal.h"
+#include "platform/process_tree.h"
+#include "screen_names.h"
+#include "visit_names.h"
 
 #include "api.h"
 
@@ -12,10 +15,6 @@
 #include <QStorageInfo>
 #include <QFutureWatcher>
 #include <QtConcurrent>
-
-#ifdef Q_OS_LINUX
-#include <unistd.h>
-#endif
 
 namespace {
 void family(QByteArray &out, const char *name, const char *type, const char *help)
@@ -44,23 +43,41 @@ QByteArray label(const char *name, const QString &value)
 QByteArray metricsText(const KioskSnapshot &s)
 {
     QByteArray out;
-    family(out, "mirror_visits_total", "counter", "Visits by how they ended: printed, failed, abandoned (watchdog) or left (the visitor went).");
-    for (auto it = s.visits.cbegin(); it != s.visits.cend(); ++it)
-        sample(out, "mirror_visits_total", label("outcome", it.key()), QByteArray::number(it.value()));
-    family(out, "mirror_failures_total", "counter", "Failed visits by the stage that failed.");
-    for (auto it = s.failures.cbegin(); it != s.failures.cend(); ++it)
-        sample(out, "mirror_failures_total", label("stage", it.key()), QByteArray::number(it.value()));
+    auto counts = [&out](const char *name, const char *labelName, const std::optional<QMap<QString, qint64>> &values) {
+        if (!values)
+            return;
+        for (auto it = values->cbegin(); it != values->cend(); ++it)
+            sample(out, name, label(labelName, it.key()), QByteArray::number(it.value()));
+    };
+    family(out, "mirror_visits_total", "counter",
+           "Visits by how they ended: printed, failed, abandoned (watchdog), left (the visitor went) or interrupted (the kiosk stopped).");
+    counts("mirror_visits_total", "outcome", s.visits);
+    family(out, "mirror_failures_total", "counter", "Failures by the stage that failed (a failed capture ends no visit).");
+    counts("mirror_failures_total", "stage", s.failures);
+    family(out, "mirror_journal_up", "gauge", "1 while the visit journal takes writes; 0 when it cannot be opened or written.");
+    sample(out, "mirror_journal_up", {}, s.journalUp ? "1" : "0");
+    family(out, "mirror_printer_state_known", "gauge", "1 when the print system told the printer's state; else 0 and the printer samples are left out.");
+    sample(out, "mirror_printer_state_known", {}, s.printer.known ? "1" : "0");
     family(out, "mirror_printer_ready", "gauge", "1 when the printer queue is idle or printing, takes jobs and reports no problem; else 0.");
-    sample(out, "mirror_printer_ready", {}, s.printer.ready() ? "1" : "0");
+    if (s.printer.known)
+        sample(out, "mirror_printer_ready", {}, s.printer.ready() ? "1" : "0");
     family(out, "mirror_printer_queued_jobs", "gauge", "Jobs waiting in the printer queue.");
-    sample(out, "mirror_printer_queued_jobs", {}, QByteArray::number(s.printer.queuedJobs));
+    if (s.printer.known)
+        sample(out, "mirror_printer_queued_jobs", {}, QByteArray::number(s.printer.queuedJobs));
+    family(out, "mirror_printer_marker_level_percent", "gauge", "Paper, ribbon or ink left, in percent, where the printer reports it.");
+    for (const auto &[marker, level] : s.printer.markers)
+        sample(out, "mirror_printer_marker_level_percent", label("marker", marker), QByteArray::number(level));
     family(out, "mirror_disk_free_bytes", "gauge", "Free bytes on the file system of the photo folder.");
-    sample(out, "mirror_disk_free_bytes", {}, QByteArray::number(qMax<qint64>(0, s.diskFreeBytes)));
+    if (s.diskFreeBytes)
+        sample(out, "mirror_disk_free_bytes", {}, QByteArray::number(*s.diskFreeBytes));
+    family(out, "mirror_disk_min_free_bytes", "gauge", "The kiosk's own minimum of free bytes for photos (kiosk/min_free_mb).");
+    sample(out, "mirror_disk_min_free_bytes", {}, QByteArray::number(s.diskMinFreeBytes));
     family(out, "mirror_backend_last_success_timestamp_seconds", "gauge", "When the order service last answered with success (0: not since start).");
     sample(out, "mirror_backend_last_success_timestamp_seconds", {},
            s.backendLastSuccess ? QByteArray::number(s.backendLastSuccess->toMSecsSinceEpoch() / 1000.0, 'f', 3) : QByteArray("0"));
     family(out, "mirror_resident_memory_bytes", "gauge", "Resident memory of the kiosk and its browser processes.");
-    sample(out, "mirror_resident_memory_bytes", {}, QByteArray::number(s.residentBytes));
+    if (s.residentBytes)
+        sample(out, "mirror_resident_memory_bytes", {}, QByteArray::number(*s.residentBytes));
     family(out, "mirror_screen", "gauge", "1 for the screen on show, 0 for the others.");
     for (const QString &screen : KioskStatus::screens())
         sample(out, "mirror_screen", label("screen", screen), screen == s.screen ? "1" : "0");
@@ -73,32 +90,42 @@ QByteArray metricsText(const KioskSnapshot &s)
 
 QJsonObject statusJson(const KioskSnapshot &s)
 {
-    QJsonObject visits;
-    for (auto it = s.visits.cbegin(); it != s.visits.cend(); ++it)
-        visits.insert(it.key(), double(it.value()));
-    QJsonObject failures;
-    for (auto it = s.failures.cbegin(); it != s.failures.cend(); ++it)
-        failures.insert(it.key(), double(it.value()));
+    auto counts = [](const std::optional<QMap<QString, qint64>> &values) -> QJsonValue {
+        if (!values)
+            return QJsonValue();
+        QJsonObject out;
+        for (auto it = values->cbegin(); it != values->cend(); ++it)
+            out.insert(it.key(), double(it.value()));
+        return out;
+    };
+    auto known = [](const std::optional<qint64> &v) { return v ? QJsonValue(double(*v)) : QJsonValue(); };
+    QJsonObject markers;
+    for (const auto &[marker, level] : s.printer.markers)
+        markers.insert(marker, level);
     QJsonObject printer{{QStringLiteral("name"), s.printer.name},
-                        {QStringLiteral("ready"), s.printer.ready()},
+                        {QStringLiteral("known"), s.printer.known},
+                        {QStringLiteral("ready"), s.printer.known ? QJsonValue(s.printer.ready()) : QJsonValue()},
                         {QStringLiteral("state"), s.printer.state},
                         {QStringLiteral("accepting"), s.printer.accepting},
                         {QStringLiteral("reasons"), QJsonArray::fromStringList(s.printer.reasons)},
-                        {QStringLiteral("queued_jobs"), s.printer.queuedJobs}};
+                        {QStringLiteral("queued_jobs"), s.printer.queuedJobs},
+                        {QStringLiteral("marker_levels_percent"), markers}};
     if (!s.printer.error.isEmpty())
         printer.insert(QStringLiteral("error"), s.printer.error);
     return QJsonObject{
         {QStringLiteral("screen"), s.screen},
         {QStringLiteral("printer"), printer},
-        {QStringLiteral("disk_free_bytes"), double(s.diskFreeBytes)},
+        {QStringLiteral("disk_free_bytes"), known(s.diskFreeBytes)},
+        {QStringLiteral("disk_min_free_bytes"), double(s.diskMinFreeBytes)},
         {QStringLiteral("disk_low"), s.diskLow},
-        {QStringLiteral("visits"), visits},
-        {QStringLiteral("failures"), failures},
+        {QStringLiteral("visits"), counts(s.visits)},
+        {QStringLiteral("failures"), counts(s.failures)},
+        {QStringLiteral("journal_up"), s.journalUp},
         {QStringLiteral("last_error"), s.lastError ? QJsonValue(QJsonObject{{QStringLiteral("time"), Journal::timeText(s.lastError->first)},
                                                                             {QStringLiteral("line"), s.lastError->second}})
                                                    : QJsonValue()},
         {QStringLiteral("backend_last_success"), s.backendLastSuccess ? QJsonValue(Journal::timeText(*s.backendLastSuccess)) : QJsonValue()},
-        {QStringLiteral("resident_memory_bytes"), double(s.residentBytes)},
+        {QStringLiteral("resident_memory_bytes"), known(s.residentBytes)},
         {QStringLiteral("version"), s.version},
         {QStringLiteral("uptime_seconds"), double(s.uptimeSeconds)},
     };
@@ -106,25 +133,25 @@ QJsonObject statusJson(const KioskSnapshot &s)
 
 const QStringList &KioskStatus::screens()
 {
-    static const QStringList names{QStringLiteral("attract"), QStringLiteral("gender"),  QStringLiteral("outfit"),
-                                   QStringLiteral("tryon"),   QStringLiteral("preview"), QStringLiteral("printing")};
-    return names;
+    return Screens::names();
 }
 
-KioskStatus::KioskStatus(Config config, const Journal *journal, std::shared_ptr<const PrinterProbe> probe, QObject *parent)
+KioskStatus::KioskStatus(Config config, std::shared_ptr<const PrinterProbe> probe, QObject *parent)
     : QObject(parent)
     , m_config(std::move(config))
-    , m_journal(journal)
     , m_probe(std::move(probe))
 {
     m_uptime.start();
-    m_printer.name = m_config.printer;
-    m_printer.error = QStringLiteral("not read yet");
-    // A fleet scrapes every half minute or so: the state it gets is never older than this.
-    m_refresh.setInterval(15'000);
-    connect(&m_refresh, &QTimer::timeout, this, &KioskStatus::refreshPrinter);
+    m_readings.printer.name = m_config.printer;
+    m_readings.printer.error = QStringLiteral("not read yet");
+    for (const QString &outcome : Visit::outcomeNames())
+        m_visits.insert(outcome, 0);
+    for (const QString &stage : Visit::stageNames())
+        m_failures.insert(stage, 0);
+    m_refresh.setInterval(m_config.refreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, &KioskStatus::refresh);
     m_refresh.start();
-    refreshPrinter();
+    refresh();
 }
 
 KioskStatus::~KioskStatus() = default;
@@ -134,19 +161,38 @@ void KioskStatus::setLastError(const QString &line)
     m_lastError = std::make_pair(QDateTime::currentDateTime(), line);
 }
 
-qint64 KioskStatus::diskFreeBytes() const
+void KioskStatus::setHistory(bool readable, const QMap<QString, qint64> &visits, const QMap<QString, qint64> &failures)
 {
-    const QStorageInfo storage(m_config.photoDir);
-    return storage.isValid() ? storage.bytesAvailable() : -1;
+    // Ends counted before the history came in stay counted on top of it.
+    if (readable && !m_historyKnown) {
+        for (auto it = visits.cbegin(); it != visits.cend(); ++it)
+            m_visits[it.key()] += it.value();
+        for (auto it = failures.cbegin(); it != failures.cend(); ++it)
+            m_failures[it.key()] += it.value();
+    }
+    m_historyKnown = true;
+    m_historyReadable = readable;
+}
+
+void KioskStatus::visitEnded(const QString &outcome, const QString &stage)
+{
+    m_visits[outcome] += 1;
+    if (outcome == Visit::name(Visit::Outcome::failed) && !stage.isEmpty())
+        failed(stage);
+}
+
+void KioskStatus::failed(const QString &stage)
+{
+    m_failures[stage] += 1;
 }
 
 bool KioskStatus::warnIfDiskLow() const
 {
-    const qint64 free = diskFreeBytes();
-    if (free < 0 || free >= m_config.minFreeBytes)
+    const std::optional<qint64> free = m_readings.diskFreeBytes;
+    if (!free || *free >= m_config.minFreeBytes)
         return false;
     Console::line(QStringLiteral("disk low: %1 MB free for %2, below %3 MB; photos are never deleted by the kiosk")
-                      .arg(free / (1024 * 1024))
+                      .arg(*free / (1024 * 1024))
                       .arg(m_config.photoDir)
                       .arg(m_config.minFreeBytes / (1024 * 1024)));
     return true;
@@ -154,84 +200,50 @@ bool KioskStatus::warnIfDiskLow() const
 
 KioskSnapshot KioskStatus::snapshot()
 {
-    refreshPrinter();
+    refresh();
     return snapshotNow();
 }
 
-void KioskStatus::refreshPrinter()
+void KioskStatus::refresh()
 {
     if (m_reading)
         return;
     m_reading = true;
-    auto *watcher = new QFutureWatcher<PrinterState>(this);
-    connect(watcher, &QFutureWatcher<PrinterState>::finished, this, [this, watcher] {
+    auto *watcher = new QFutureWatcher<Readings>(this);
+    connect(watcher, &QFutureWatcher<Readings>::finished, this, [this, watcher] {
         watcher->deleteLater();
         m_reading = false;
-        m_printer = watcher->result();
-        Q_EMIT printerRead(m_printer);
+        m_readings = watcher->result();
+        Q_EMIT readingsDone();
     });
-    watcher->setFuture(PrinterProbe::readLater(m_probe, m_config.printer));
+    watcher->setFuture(QtConcurrent::run([probe = m_probe, printer = m_config.printer, dir = m_config.photoDir] {
+        Readings r;
+        r.printer = probe->read(printer);
+        const QStorageInfo storage(dir);
+        if (storage.isValid() && storage.isReady())
+            r.diskFreeBytes = storage.bytesAvailable();
+        r.residentBytes = ProcessTree::residentBytes();
+        return r;
+    }));
 }
 
 KioskSnapshot KioskStatus::snapshotNow() const
 {
     KioskSnapshot s;
     s.screen = m_screen;
-    s.printer = m_printer;
-    if (m_journal) {
-        s.visits = m_journal->visitsByOutcome();
-        s.failures = m_journal->failuresByStage();
-    } else {
-        const Journal none;
-        s.visits = none.visitsByOutcome();
-        s.failures = none.failuresByStage();
+    s.printer = m_readings.printer;
+    if (m_historyKnown) {
+        s.visits = m_visits;
+        s.failures = m_failures;
     }
+    s.journalUp = m_journalUp;
     s.backendLastSuccess = ApiHandel::getInstance().lastSuccess();
     s.version = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral(MIRROR_VERSION) : QCoreApplication::applicationVersion();
     s.lastError = m_lastError;
     s.uptimeSeconds = m_uptime.elapsed() / 1000;
-    s.diskFreeBytes = diskFreeBytes();
-    s.diskLow = s.diskFreeBytes >= 0 && s.diskFreeBytes < m_config.minFreeBytes;
-    s.residentBytes = residentBytesOfTree();
+    s.diskFreeBytes = m_readings.diskFreeBytes;
+    s.diskMinFreeBytes = m_config.minFreeBytes;
+    s.diskLow = s.diskFreeBytes && *s.diskFreeBytes < m_config.minFreeBytes;
+    s.residentBytes = m_readings.residentBytes;
     return s;
-}
-
-qint64 KioskStatus::residentBytesOfTree()
-{
-#ifdef Q_OS_LINUX
-    // Parents from /proc/*/stat; the browser's helpers are children of children.
-    QMultiHash<qint64, qint64> children;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // "pid (comm) state ppid ...": comm may hold blanks and parentheses.
-        const qsizetype close = line.lastIndexOf(')');
-        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (rest.size() > 1)
-            children.insert(rest.at(1).toLongLong(), pid);
-    }
-    const long page = sysconf(_SC_PAGESIZE);
-    qint64 total = 0;
-    QList<qint64> todo{qint64(getpid())};
-    while (!todo.isEmpty()) {
-        const qint64 pid = todo.takeLast();
-        QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
-        if (statm.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> fields = statm.readAll().split(' ');
-            if (fields.size() > 1)
-                total += fields.at(1).toLongLong() * page;
-        }
-        todo += children.values(pid);
-    }
-    return total;
-#else
-    return 0;
-#endif
 }

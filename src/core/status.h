@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFuture>
 #include <QJsonObject>
 #include <QMap>
 #include <QObject>
@@ -12,31 +11,37 @@
 #include <memory>
 #include <optional>
 
-class Journal;
-
 // What the kiosk knows of itself at one moment, for an operator or a fleet's monitoring.
+// What it does not know is left empty, never made up.
 struct KioskSnapshot {
     QString screen;
     PrinterState printer;
-    qint64 diskFreeBytes = -1;
+    std::optional<qint64> diskFreeBytes;
+    qint64 diskMinFreeBytes = 0;
     bool diskLow = false;
-    QMap<QString, qint64> visits;   // by outcome
-    QMap<QString, qint64> failures; // by stage
+    // Visits by outcome and failures by stage since the journal began; empty until the
+    // journal's counts are read at start.
+    std::optional<QMap<QString, qint64>> visits;
+    std::optional<QMap<QString, qint64>> failures;
+    bool journalUp = false;
     std::optional<QDateTime> backendLastSuccess;
-    qint64 residentBytes = 0;
+    std::optional<qint64> residentBytes;
     QString version;
     std::optional<std::pair<QDateTime, QString>> lastError;
     qint64 uptimeSeconds = 0;
 };
 
 // Prometheus text exposition (format 0.0.4): HELP and TYPE for each family, every label
-// value of the fixed sets present from the start.
+// value of the fixed sets present from the start, no sample for what is not known.
 QByteArray metricsText(const KioskSnapshot &snapshot);
 // The same for a person.
 QJsonObject statusJson(const KioskSnapshot &snapshot);
 
 // The kiosk's live state behind the status endpoint: the screen on show, the last error,
-// the journal's counts, the printer, the disk and the process.
+// the visit counts, the printer, the disk and the process. Everything that touches the
+// disk, /proc or the print system is read off the UI thread, so a request is answered at
+// once from the last reading. (Qt 6.4's HTTP server must answer at once: an answer that
+// comes after its client has gone crashes it.)
 class KioskStatus : public QObject
 {
     Q_OBJECT
@@ -45,48 +50,59 @@ public:
         QString printer;
         QString photoDir;
         qint64 minFreeBytes = 500LL * 1024 * 1024;
+        int refreshMs = 15'000; // a fleet scrapes every half minute or so
     };
     // The screens a kiosk shows, as the status names them.
     static const QStringList &screens();
 
-    KioskStatus(Config config, const Journal *journal, std::shared_ptr<const PrinterProbe> probe, QObject *parent = nullptr);
+    KioskStatus(Config config, std::shared_ptr<const PrinterProbe> probe, QObject *parent = nullptr);
     ~KioskStatus() override;
 
     void setScreen(const QString &screen) { m_screen = screen; }
     void setLastError(const QString &line);
-    const PrinterProbe &probe() const { return *m_probe; }
     const Config &config() const { return m_config; }
 
-    // Free bytes on the photo folder's file system; -1 when unknown.
-    qint64 diskFreeBytes() const;
-    // A console warning when the photo folder's disk is below the limit; true when it is.
+    // The counts the journal held at start (history.readable false: unknown, so the
+    // counters start from this run), then each visit's end as it happens.
+    void setHistory(bool readable, const QMap<QString, qint64> &visits, const QMap<QString, qint64> &failures);
+    void visitEnded(const QString &outcome, const QString &stage = {});
+    void failed(const QString &stage);
+    void setJournalUp(bool up) { m_journalUp = up; }
+
+    // A console warning when the photo folder's disk was below the limit at the last
+    // reading; true when it was.
     bool warnIfDiskLow() const;
 
-    // Everything the status tells, now. The printer's part is the last state read: each
-    // call starts a new reading off the UI thread (as does a timer), so a status request
-    // never waits on the print system and is answered at once. (Qt 6.4's HTTP server must
-    // answer at once: an answer that comes after its client has gone crashes it.)
+    // Everything the status tells, now, from the last readings; starts new ones.
     KioskSnapshot snapshot();
-    // Without starting a reading; for tests and the journal-only parts.
+    // Without starting a reading; for tests.
     KioskSnapshot snapshotNow() const;
-    void refreshPrinter();
-    const PrinterState &printer() const { return m_printer; }
+    // Reads the printer, the disk and the process tree off the UI thread; readingsDone
+    // tells when they are in.
+    void refresh();
+
+    struct Readings {
+        PrinterState printer;
+        std::optional<qint64> diskFreeBytes;
+        std::optional<qint64> residentBytes;
+    };
+    const Readings &readings() const { return m_readings; }
 
 Q_SIGNALS:
-    void printerRead(const PrinterState &state);
-
-public:
-    // Resident memory of this process and every process it started (the browser's).
-    static qint64 residentBytesOfTree();
+    void readingsDone();
 
 private:
     Config m_config;
-    const Journal *m_journal;
     std::shared_ptr<const PrinterProbe> m_probe;
     QString m_screen = QStringLiteral("attract");
     std::optional<std::pair<QDateTime, QString>> m_lastError;
     QElapsedTimer m_uptime;
-    PrinterState m_printer;
+    Readings m_readings;
     bool m_reading = false;
     QTimer m_refresh;
+    bool m_historyKnown = false;
+    bool m_historyReadable = false;
+    QMap<QString, qint64> m_visits;
+    QMap<QString, qint64> m_failures;
+    bool m_journalUp = false;
 };

@@ -40,7 +40,7 @@ StatusServer::StatusServer(KioskStatus *status, QObject *parent)
 
 StatusServer::~StatusServer() = default;
 
-bool StatusServer::listen(const QString &address)
+bool StatusServer::listen(const QString &address, int retryMs)
 {
     const qsizetype colon = address.lastIndexOf(QLatin1Char(':'));
     bool ok = false;
@@ -53,11 +53,27 @@ bool StatusServer::listen(const QString &address)
         Console::line(QStringLiteral("status/listen: \"%1\" is not HOST:PORT; the kiosk goes on without its status endpoint").arg(Console::visible(address)));
         return false;
     }
-    m_port = m_server->listen(bindTo, quint16(port));
-    if (m_port == 0) {
-        Console::line(QStringLiteral("status/listen: cannot listen on %1; the kiosk goes on without its status endpoint").arg(address));
+    m_host = bindTo;
+    m_wanted = quint16(port);
+    if (bind())
+        return true;
+    // Another program (or the last run, not quite gone) holds the port: said once, then
+    // tried quietly until it is free.
+    Console::line(QStringLiteral("status/listen: cannot listen on %1; trying again every %2 s").arg(address).arg(retryMs / 1000.0));
+    m_retry.setInterval(retryMs);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        if (bind())
+            m_retry.stop();
+    });
+    m_retry.start();
+    return false;
+}
+
+bool StatusServer::bind()
+{
+    m_port = m_server->listen(m_host, m_wanted);
+    if (m_port == 0)
         return false;
-    }
-    Console::line(QStringLiteral("status on http://%1:%2/status and /metrics").arg(host).arg(m_port));
+    Console::line(QStringLiteral("status on http://%1:%2/status and /metrics").arg(m_host.toString()).arg(m_port));
     return true;
 }

@@ -15,7 +15,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QImageReader>
 #include <QPainter>
+#include <QtConcurrent>
 
 namespace {
 std::optional<CameraPage::Options> &defaultOptions()
@@ -173,6 +177,9 @@ void CameraPage::takePhoto()
     // Paint the page without its layers now, so the capture sees the browser alone.
     m_overlay->repaint();
 
+    // The folder may have gone while the kiosk ran (an operator tidying up).
+    if (!QDir().mkpath(m_options.photoDir))
+        Console::line(QStringLiteral("cannot create the photo folder %1").arg(m_options.photoDir));
     const QString path = QDir(m_options.photoDir).filePath(photoStampNow() + QStringLiteral(".png"));
     const QStringList arguments = substituteArguments(m_options.captureArguments, {{QStringLiteral("{path}"), QDir::toNativeSeparators(path)}});
     QPointer<CameraPage> page(this);
@@ -180,27 +187,56 @@ void CameraPage::takePhoto()
     ProcessRunner::run(
         m_options.captureProgram, arguments,
         [page, path, limitMs](const ProcessExit &exit) {
-            // A program that could not start or never ended leaves no photo to preview;
-            // the layers come back and the page is Ready for another tap.
-            const bool noPhoto = !exit.started || exit.timedOut;
+            QString error;
             if (!exit.started)
-                Console::line(QStringLiteral("Error: ") + exit.errorString);
+                error = QStringLiteral("Error: ") + exit.errorString;
             else if (exit.timedOut)
-                Console::line(QStringLiteral("Error: the capture program was still running after %1 s and has been ended").arg(limitMs / 1000.0));
+                error = QStringLiteral("Error: the capture program was still running after %1 s and has been ended").arg(limitMs / 1000.0);
             else if (exit.exitCode != 0)
-                Console::line(QStringLiteral("Error: ") + ProcessRunner::trimmedError(exit));
-            else
+                error = QStringLiteral("Error: ") + ProcessRunner::trimmedError(exit);
+            if (!error.isEmpty())
+                Console::line(error);
+            // A program that could not start or never ended leaves no photo to preview.
+            if (!exit.started || exit.timedOut) {
+                if (page && !page->m_closed)
+                    page->captureEnded(QString(), error);
+                return;
+            }
+            if (exit.exitCode == 0)
                 Console::line(QStringLiteral("Screenshot saved to: ") + path);
-            if (!page || page->m_closed)
-                return;
-            page->m_state.showOverlay = true;
-            page->redraw();
-            if (noPhoto)
-                return;
-            navP(new PreviewImage(path));
-            Q_EMIT page->captureFinished(path);
+            // Whatever the program said, only a photo that is there and decodes is shown
+            // (and can be accepted); the check reads the file off the UI thread.
+            auto *watcher = new QFutureWatcher<QString>();
+            QObject::connect(watcher, &QFutureWatcher<QString>::finished, watcher, [watcher, page, path, error] {
+                watcher->deleteLater();
+                const QString problem = watcher->result();
+                if (!problem.isEmpty())
+                    Console::line(QStringLiteral("Error: no photo to preview: %1 %2").arg(path, problem));
+                if (page && !page->m_closed)
+                    page->captureEnded(problem.isEmpty() ? path : QString(),
+                                       problem.isEmpty() ? QString() : (error.isEmpty() ? QString() : error + QStringLiteral("; ")) + path + QLatin1Char(' ') + problem);
+            });
+            watcher->setFuture(QtConcurrent::run([path]() -> QString {
+                if (!QFileInfo::exists(path))
+                    return QStringLiteral("was not written");
+                QImageReader reader(path);
+                return reader.read().isNull() ? QStringLiteral("does not decode (%1)").arg(reader.errorString()) : QString();
+            }));
         },
         limitMs);
+}
+
+void CameraPage::captureEnded(const QString &photo, const QString &failure)
+{
+    // The layers come back; without a photo the page is Ready for another tap.
+    m_state.showOverlay = true;
+    redraw();
+    if (photo.isEmpty()) {
+        Q_EMIT captureFailed(failure);
+        return;
+    }
+    navP(new PreviewImage(photo));
+    Q_EMIT captureFinished(photo);
 }
 
 void CameraPage::closeSelf()

@@ -65,6 +65,8 @@ public:
 Q_SIGNALS:
     void stateChanged();
     void captureFinished(const QString &path);
+    // The capture gave no photo that can be shown: the console line why.
+    void captureFailed(const QString &line);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -77,6 +79,8 @@ private:
     void onClosed();
     void ask(PermissionKind kind, std::function<void(PermissionDecision)> done);
     void redraw();
+    // photo empty: none to preview, failure says why.
+    void captureEnded(const QString &photo, const QString &failure);
 
     QString m_link;
     Options m_options;

@@ -1,12 +1,11 @@
 #include "idle_return.h"
 
+#include "screen_of.h"
+
 #include "camera_page.h"
-#include "filter_page.h"
 #include "home_page.h"
 #include "navigation.h"
 #include "platform/console.h"
-#include "preview_image.h"
-#include "select_gender.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -32,14 +31,19 @@ IdleReturn::~IdleReturn()
 
 QString IdleReturn::leavableScreen(QWidget *page)
 {
-    if (qobject_cast<SelectGender *>(page))
-        return QStringLiteral("gender");
-    if (qobject_cast<FilterPage *>(page))
-        return QStringLiteral("outfit");
-    if (qobject_cast<PreviewImage *>(page))
-        return QStringLiteral("preview");
-    if (auto *camera = qobject_cast<CameraPage *>(page))
-        return camera->isBusy() ? QString() : QStringLiteral("try-on");
+    // Mid-photo (counting down or capturing) a visitor is there, whatever the taps say.
+    if (auto *camera = qobject_cast<CameraPage *>(page); camera && camera->isBusy())
+        return {};
+    switch (const Screen screen = screenOf(page)) {
+    case Screen::gender:
+    case Screen::outfit:
+    case Screen::tryon:
+    case Screen::preview:
+        return Screens::spoken(screen);
+    case Screen::attract:
+    case Screen::printing:
+        break;
+    }
     return {};
 }
 

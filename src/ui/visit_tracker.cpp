@@ -1,17 +1,16 @@
 #include "visit_tracker.h"
 
 #include "camera_page.h"
-#include "filter_page.h"
 #include "models.h"
 #include "navigation.h"
 #include "order_provider.h"
-#include "platform/journal.h"
+#include "platform/journal_writer.h"
 #include "preview_image.h"
-#include "printing_page.h"
-#include "select_gender.h"
+#include "screen_of.h"
 #include "status.h"
+#include "visit_names.h"
 
-VisitTracker::VisitTracker(PageStack *stack, Journal *journal, KioskStatus *status, QObject *parent)
+VisitTracker::VisitTracker(PageStack *stack, JournalWriter *journal, KioskStatus *status, QObject *parent)
     : QObject(parent)
     , m_stack(stack)
     , m_journal(journal)
@@ -22,17 +21,26 @@ VisitTracker::VisitTracker(PageStack *stack, Journal *journal, KioskStatus *stat
 
 QString VisitTracker::screenOf(QWidget *page)
 {
-    if (qobject_cast<SelectGender *>(page))
-        return QStringLiteral("gender");
-    if (qobject_cast<FilterPage *>(page))
-        return QStringLiteral("outfit");
-    if (qobject_cast<CameraPage *>(page))
-        return QStringLiteral("tryon");
-    if (qobject_cast<PreviewImage *>(page))
-        return QStringLiteral("preview");
-    if (qobject_cast<PrintingPage *>(page))
-        return QStringLiteral("printing");
-    return QStringLiteral("attract"); // the attract screen and the black page before it
+    return Screens::name(::screenOf(page));
+}
+
+void VisitTracker::end(const QString &outcome, const QString &stage, const QString &detail, const QString &sheet)
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    if (m_journal) {
+        if (!sheet.isEmpty())
+            m_journal->setSheet(m_visit, sheet);
+        m_journal->endVisit(m_visit, outcome, stage, detail);
+    }
+    if (m_status)
+        m_status->visitEnded(outcome, stage);
+}
+
+void VisitTracker::interrupt()
+{
+    end(Visit::name(Visit::Outcome::interrupted));
 }
 
 void VisitTracker::watch(OrderProvider *orders)
@@ -40,17 +48,12 @@ void VisitTracker::watch(OrderProvider *orders)
     if (m_orders == orders)
         return;
     m_orders = orders;
-    connect(orders, &OrderProvider::runEnded, this, [this](const OrderProvider::RunEnd &end) {
+    connect(orders, &OrderProvider::runEnded, this, [this](const OrderProvider::RunEnd &run) {
         if (!m_open)
             return;
-        m_open = false;
-        if (m_journal) {
-            if (!end.sheet.isEmpty())
-                m_journal->setSheet(m_visit, end.sheet);
-            m_journal->endVisit(m_visit, end.outcome, end.stage, end.detail);
-        }
-        if (end.outcome != QLatin1String("printed") && m_status)
-            m_status->setLastError(end.detail);
+        if (run.outcome != Visit::name(Visit::Outcome::printed) && m_status)
+            m_status->setLastError(run.detail);
+        end(run.outcome, run.stage, run.detail, run.sheet);
     });
 }
 
@@ -59,14 +62,12 @@ void VisitTracker::pagesChanged()
     if (!m_stack)
         return;
     QWidget *top = m_stack->top();
-    const QString screen = screenOf(top);
+    const Screen screen = ::screenOf(top);
     if (m_status)
-        m_status->setScreen(screen);
-    if (screen == QLatin1String("attract")) {
+        m_status->setScreen(Screens::name(screen));
+    if (screen == Screen::attract) {
         // Back without a print run's end: the visitor closed the screens or walked away.
-        if (m_open && m_journal)
-            m_journal->endVisit(m_visit, QStringLiteral("left"));
-        m_open = false;
+        end(Visit::name(Visit::Outcome::left));
         return;
     }
     if (!m_open) {
@@ -75,10 +76,25 @@ void VisitTracker::pagesChanged()
         if (m_status)
             m_status->warnIfDiskLow();
     }
+    if (auto *camera = qobject_cast<CameraPage *>(top))
+        connect(camera, &CameraPage::captureFailed, this, &VisitTracker::captureFailed, Qt::UniqueConnection);
     if (auto *preview = qobject_cast<PreviewImage *>(top)) {
         if (m_journal)
             m_journal->setPhoto(m_visit, preview->imagePath());
         // The preview has looked the model up: its run's end comes from there.
         watch(&Models::order());
+    }
+}
+
+void VisitTracker::captureFailed(const QString &line)
+{
+    // A capture that gave no photo ends no visit (the visitor may tap again) but is a
+    // failure the operator should see.
+    const QString stage = Visit::name(Visit::Stage::capture);
+    if (m_journal)
+        m_journal->recordFailure(m_open ? m_visit : 0, stage, line);
+    if (m_status) {
+        m_status->failed(stage);
+        m_status->setLastError(line);
     }
 }

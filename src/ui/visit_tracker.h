@@ -3,30 +3,35 @@
 #include <QObject>
 #include <QPointer>
 
-class Journal;
+class JournalWriter;
 class KioskStatus;
 class OrderProvider;
 class PageStack;
 class QWidget;
 
 // Follows each visit from the attract-screen tap to its end for the journal and the status
-// endpoint: the screen on show, the photo taken, and how the visit ended (the print run's
-// outcome, or "left" when the kiosk is back on the attract screen without one).
+// endpoint: the screen on show, the photo taken, failed captures, and how the visit ended
+// (the print run's outcome, "left" when the kiosk is back on the attract screen without
+// one, "interrupted" when the kiosk is stopped mid-visit).
 class VisitTracker : public QObject
 {
     Q_OBJECT
 public:
-    VisitTracker(PageStack *stack, Journal *journal, KioskStatus *status, QObject *parent = nullptr);
+    VisitTracker(PageStack *stack, JournalWriter *journal, KioskStatus *status, QObject *parent = nullptr);
 
     // The status name of the screen page shows.
     static QString screenOf(QWidget *page);
+    // The kiosk is stopping: a visit in progress ends "interrupted".
+    void interrupt();
 
 private:
     void pagesChanged();
+    void captureFailed(const QString &line);
     void watch(OrderProvider *orders);
+    void end(const QString &outcome, const QString &stage = {}, const QString &detail = {}, const QString &sheet = {});
 
     QPointer<PageStack> m_stack;
-    Journal *m_journal;
+    JournalWriter *m_journal;
     KioskStatus *m_status;
     QPointer<OrderProvider> m_orders;
     bool m_open = false;

@@ -1,6 +1,7 @@
 #include "journal.h"
 
 #include "console.h"
+#include "visit_names.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,33 +11,70 @@
 #include <QVariant>
 
 namespace {
-// Each step takes the schema one version further; a file is brought up to date on open.
-const QStringList migrations{
-    QStringLiteral("CREATE TABLE IF NOT EXISTS visits ("
-                   " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-                   " started_at TEXT NOT NULL,"
-                   " ended_at TEXT,"
-                   " outcome TEXT CHECK (outcome IN ('printed', 'failed', 'abandoned', 'left')),"
-                   " stage TEXT,"
-                   " photo TEXT,"
-                   " sheet TEXT,"
-                   " detail TEXT)"),
-};
+QString quotedList(const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &n : names)
+        quoted << QLatin1Char('\'') + n + QLatin1Char('\'');
+    return quoted.join(QLatin1String(", "));
+}
+
+// Each step takes the schema one version further, in one transaction; a file is brought
+// up to date on open.
+const QList<QStringList> &migrations()
+{
+    static const QList<QStringList> steps{
+        {QStringLiteral("CREATE TABLE IF NOT EXISTS visits ("
+                        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                        " started_at TEXT NOT NULL,"
+                        " ended_at TEXT,"
+                        " outcome TEXT CHECK (outcome IN ('printed', 'failed', 'abandoned', 'left')),"
+                        " stage TEXT,"
+                        " photo TEXT,"
+                        " sheet TEXT,"
+                        " detail TEXT)")},
+        // The outcome "interrupted" (a CHECK cannot be altered: the table is rebuilt, every
+        // row kept), and failures of their own, so a failure that ends no visit counts.
+        {QStringLiteral("CREATE TABLE visits_v2 ("
+                        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                        " started_at TEXT NOT NULL,"
+                        " ended_at TEXT,"
+                        " outcome TEXT CHECK (outcome IN (%1)),"
+                        " stage TEXT,"
+                        " photo TEXT,"
+                        " sheet TEXT,"
+                        " detail TEXT)")
+             .arg(quotedList(Visit::outcomeNames())),
+         QStringLiteral("INSERT INTO visits_v2 (id, started_at, ended_at, outcome, stage, photo, sheet, detail)"
+                        " SELECT id, started_at, ended_at, outcome, stage, photo, sheet, detail FROM visits"),
+         QStringLiteral("DROP TABLE visits"),
+         QStringLiteral("ALTER TABLE visits_v2 RENAME TO visits"),
+         QStringLiteral("CREATE TABLE failures ("
+                        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                        " visit INTEGER,"
+                        " at TEXT NOT NULL,"
+                        " stage TEXT NOT NULL,"
+                        " detail TEXT)"),
+         QStringLiteral("INSERT INTO failures (visit, at, stage, detail)"
+                        " SELECT id, COALESCE(ended_at, started_at), stage, detail FROM visits"
+                        " WHERE outcome = 'failed' AND stage IS NOT NULL ORDER BY id")},
+    };
+    return steps;
+}
+
+bool isBusy(const QSqlError &error)
+{
+    // SQLITE_BUSY and SQLITE_LOCKED, whatever their extended code.
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return code == 5 || code == 6;
+}
+
+QVariant orNull(const QString &text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
 
 int connectionCounter = 0;
-}
-
-const QStringList &Journal::outcomes()
-{
-    static const QStringList names{QStringLiteral("printed"), QStringLiteral("failed"), QStringLiteral("abandoned"), QStringLiteral("left")};
-    return names;
-}
-
-const QStringList &Journal::stages()
-{
-    static const QStringList names{QStringLiteral("order"), QStringLiteral("upload"), QStringLiteral("order_details"),
-                                   QStringLiteral("sheet"), QStringLiteral("print"), QStringLiteral("capture")};
-    return names;
 }
 
 Journal::~Journal()
@@ -57,145 +95,190 @@ void Journal::fail(const QString &what) const
     Console::line(QStringLiteral("journal %1: %2").arg(m_path, what));
 }
 
-bool Journal::open(const QString &path)
+bool Journal::open(const QString &path, int busyTimeoutMs, Result *result)
 {
     m_path = path;
+    auto done = [result](Result r) {
+        if (result)
+            *result = r;
+        return r == Result::ok;
+    };
     const QString name = QStringLiteral("journal-%1").arg(++connectionCounter);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         if (!db.isValid()) {
             fail(QStringLiteral("no SQLite driver; the kiosk goes on without its journal"));
             QSqlDatabase::removeDatabase(name);
-            return false;
+            return done(Result::failed);
         }
         db.setDatabaseName(path);
-        // Another reader (an operator's sqlite3) may hold the file for a moment.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         if (!QFileInfo(path).absoluteDir().exists() || !db.open()) {
             fail(QStringLiteral("cannot be opened (%1); the kiosk goes on without its journal").arg(db.lastError().text()));
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
-            return false;
+            return done(Result::failed);
         }
     }
     m_connection = name;
     QString error;
-    if (!exec(QStringLiteral("PRAGMA journal_mode=WAL"), {}, &error) || !migrate(&error)) {
+    bool busy = false;
+    // WAL lets an operator read while the kiosk writes; NORMAL sync is safe with WAL (a
+    // power cut may lose the last rows, never the file) and keeps each write short.
+    Result r = exec(QStringLiteral("PRAGMA journal_mode=WAL"), {}, &error);
+    if (r == Result::ok)
+        r = exec(QStringLiteral("PRAGMA synchronous=NORMAL"), {}, &error);
+    if (r == Result::ok && !migrate(&error, &busy))
+        r = busy ? Result::busy : Result::failed;
+    if (r != Result::ok) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
         m_connection.clear();
-        fail(QStringLiteral("cannot be used (%1); the kiosk goes on without its journal").arg(error));
-        return false;
+        if (r == Result::failed)
+            fail(QStringLiteral("cannot be used (%1); the kiosk goes on without its journal").arg(error));
+        return done(r);
     }
-    return true;
+    return done(Result::ok);
 }
 
-bool Journal::migrate(QString *error)
+bool Journal::migrate(QString *error, bool *busy)
 {
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(db);
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
         *error = query.lastError().text();
+        *busy = isBusy(query.lastError());
         return false;
     }
     int version = query.value(0).toInt();
-    if (version > migrations.size()) {
+    query.finish();
+    if (version > migrations().size()) {
         fail(QStringLiteral("schema version %1 is newer than this kiosk's %2; rows are still added").arg(version).arg(schemaVersion));
         return true;
     }
-    for (; version < migrations.size(); ++version) {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        db.transaction();
-        if (!exec(migrations.at(version), {}, error) || !exec(QStringLiteral("PRAGMA user_version = %1").arg(version + 1), {}, error)) {
-            db.rollback();
-            return false;
+    for (; version < migrations().size(); ++version) {
+        // IMMEDIATE takes the write lock first, so a reader cannot slip in mid-migration.
+        Result r = exec(QStringLiteral("BEGIN IMMEDIATE"), {}, error);
+        for (const QString &sql : migrations().at(version)) {
+            if (r == Result::ok)
+                r = exec(sql, {}, error);
         }
-        if (!db.commit()) {
-            *error = db.lastError().text();
+        if (r == Result::ok)
+            r = exec(QStringLiteral("PRAGMA user_version = %1").arg(version + 1), {}, error);
+        if (r == Result::ok)
+            r = exec(QStringLiteral("COMMIT"), {}, error);
+        if (r != Result::ok) {
+            exec(QStringLiteral("ROLLBACK"), {}, nullptr);
+            *busy = r == Result::busy;
             return false;
         }
     }
     return true;
 }
 
-bool Journal::exec(const QString &sql, const QVariantList &values, QString *error) const
+Journal::Result Journal::exec(const QString &sql, const QVariantList &values, QString *error, QVariant *insertId) const
 {
     if (m_connection.isEmpty())
-        return false;
+        return Result::failed;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     const bool ok = query.prepare(sql) && [&] {
         for (const QVariant &value : values)
             query.addBindValue(value);
         return query.exec();
     }();
-    if (!ok) {
-        if (error)
-            *error = query.lastError().text();
-        else
-            fail(query.lastError().text());
+    if (ok) {
+        if (insertId)
+            *insertId = query.lastInsertId();
+        return Result::ok;
     }
-    return ok;
+    m_lastError = query.lastError().text();
+    if (isBusy(query.lastError()))
+        return Result::busy;
+    if (error)
+        *error = m_lastError;
+    return Result::failed;
 }
 
-qint64 Journal::startVisit(const QDateTime &at)
+Journal::Result Journal::startVisit(const QDateTime &at, qint64 *visit)
+{
+    QVariant id;
+    const Result r = exec(QStringLiteral("INSERT INTO visits (started_at) VALUES (?)"), {timeText(at)}, nullptr, &id);
+    *visit = r == Result::ok ? id.toLongLong() : 0;
+    return r;
+}
+
+Journal::Result Journal::setPhoto(qint64 visit, const QString &photo)
+{
+    return exec(QStringLiteral("UPDATE visits SET photo = ? WHERE id = ?"), {photo, visit});
+}
+
+Journal::Result Journal::setSheet(qint64 visit, const QString &sheet)
+{
+    return exec(QStringLiteral("UPDATE visits SET sheet = ? WHERE id = ?"), {sheet, visit});
+}
+
+Journal::Result Journal::endVisit(qint64 visit, const QString &outcome, const QString &stage, const QString &detail, const QDateTime &at)
+{
+    const bool failed = outcome == Visit::name(Visit::Outcome::failed) && !stage.isEmpty();
+    Result r = failed ? exec(QStringLiteral("BEGIN IMMEDIATE")) : Result::ok;
+    if (r == Result::ok)
+        r = exec(QStringLiteral("UPDATE visits SET ended_at = ?, outcome = ?, stage = ?, detail = ? WHERE id = ?"),
+                 {timeText(at), outcome, orNull(stage), orNull(detail), visit});
+    if (failed) {
+        if (r == Result::ok)
+            r = recordFailure(visit, stage, detail, at);
+        if (r == Result::ok)
+            r = exec(QStringLiteral("COMMIT"));
+        if (r != Result::ok)
+            exec(QStringLiteral("ROLLBACK"), {}, nullptr);
+    }
+    return r;
+}
+
+Journal::Result Journal::recordFailure(qint64 visit, const QString &stage, const QString &detail, const QDateTime &at)
+{
+    return exec(QStringLiteral("INSERT INTO failures (visit, at, stage, detail) VALUES (?, ?, ?, ?)"),
+                {visit > 0 ? QVariant(visit) : QVariant(), timeText(at), stage, orNull(detail)});
+}
+
+Journal::Result Journal::closeOpenVisits(const QDateTime &at, int *closed)
 {
     if (m_connection.isEmpty())
-        return 0;
+        return Result::failed;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    query.prepare(QStringLiteral("INSERT INTO visits (started_at) VALUES (?)"));
+    query.prepare(QStringLiteral("UPDATE visits SET ended_at = ?, outcome = ? WHERE outcome IS NULL"));
     query.addBindValue(timeText(at));
+    query.addBindValue(Visit::name(Visit::Outcome::interrupted));
     if (!query.exec()) {
-        fail(query.lastError().text());
-        return 0;
+        m_lastError = query.lastError().text();
+        return isBusy(query.lastError()) ? Result::busy : Result::failed;
     }
-    return query.lastInsertId().toLongLong();
+    if (closed)
+        *closed = query.numRowsAffected();
+    return Result::ok;
 }
 
-void Journal::setPhoto(qint64 visit, const QString &photo)
+std::optional<QMap<QString, qint64>> Journal::counts(const QStringList &names, const QString &sql) const
 {
-    if (visit > 0)
-        exec(QStringLiteral("UPDATE visits SET photo = ? WHERE id = ?"), {photo, visit});
-}
-
-void Journal::setSheet(qint64 visit, const QString &sheet)
-{
-    if (visit > 0)
-        exec(QStringLiteral("UPDATE visits SET sheet = ? WHERE id = ?"), {sheet, visit});
-}
-
-void Journal::endVisit(qint64 visit, const QString &outcome, const QString &stage, const QString &detail, const QDateTime &at)
-{
-    if (visit <= 0)
-        return;
-    exec(QStringLiteral("UPDATE visits SET ended_at = ?, outcome = ?, stage = ?, detail = ? WHERE id = ?"),
-         {timeText(at), outcome, stage.isEmpty() ? QVariant() : QVariant(stage), detail.isEmpty() ? QVariant() : QVariant(detail), visit});
-}
-
-QMap<QString, qint64> Journal::visitsByOutcome() const
-{
-    QMap<QString, qint64> counts;
-    for (const QString &outcome : outcomes())
-        counts.insert(outcome, 0);
     if (m_connection.isEmpty())
-        return counts;
+        return std::nullopt;
+    QMap<QString, qint64> counts;
+    for (const QString &name : names)
+        counts.insert(name, 0);
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (query.exec(QStringLiteral("SELECT outcome, COUNT(*) FROM visits WHERE outcome IS NOT NULL GROUP BY outcome"))) {
-        while (query.next())
-            counts.insert(query.value(0).toString(), query.value(1).toLongLong());
-    }
+    if (!query.exec(sql))
+        return std::nullopt;
+    while (query.next())
+        counts.insert(query.value(0).toString(), query.value(1).toLongLong());
     return counts;
 }
 
-QMap<QString, qint64> Journal::failuresByStage() const
+std::optional<QMap<QString, qint64>> Journal::visitsByOutcome() const
 {
-    QMap<QString, qint64> counts;
-    for (const QString &stage : stages())
-        counts.insert(stage, 0);
-    if (m_connection.isEmpty())
-        return counts;
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    if (query.exec(QStringLiteral("SELECT stage, COUNT(*) FROM visits WHERE outcome = 'failed' AND stage IS NOT NULL GROUP BY stage"))) {
-        while (query.next())
-            counts.insert(query.value(0).toString(), query.value(1).toLongLong());
-    }
-    return counts;
+    return counts(Visit::outcomeNames(), QStringLiteral("SELECT outcome, COUNT(*) FROM visits WHERE outcome IS NOT NULL GROUP BY outcome"));
+}
+
+std::optional<QMap<QString, qint64>> Journal::failuresByStage() const
+{
+    return counts(Visit::stageNames(), QStringLiteral("SELECT stage, COUNT(*) FROM failures GROUP BY stage"));
 }

@@ -4,18 +4,20 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
-// The visit journal: one row a visit in a SQLite file, so an operator (and the status
-// endpoint's counters) can tell what happened after a restart. A journal that cannot be
-// opened or written says so on the console once and the kiosk goes on without it: a visit
-// never fails because of its journal.
+// The visit journal's store: one row a visit and one a failure in a SQLite file, so an
+// operator (and the status endpoint's counters) can tell what happened after a restart.
+// It works on the thread that opened it; the kiosk drives it through JournalWriter, off
+// the UI thread. A journal that cannot be opened says so on the console and the kiosk
+// goes on without it: a visit never fails because of its journal.
 class Journal
 {
 public:
-    // The outcomes and failure stages a row can hold; every one is reported from the start.
-    static const QStringList &outcomes();
-    static const QStringList &stages();
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
+    // ok; busy: another connection holds the file, try again later; failed: said on the
+    // console, trying again will not help.
+    enum class Result { ok, busy, failed };
 
     Journal() = default;
     ~Journal();
@@ -23,31 +25,41 @@ public:
     Journal &operator=(const Journal &) = delete;
 
     // Opens (creating when missing) and migrates the file; false with a console line when
-    // it cannot be used.
-    bool open(const QString &path);
+    // it cannot be used (busy when another connection held it throughout).
+    bool open(const QString &path, int busyTimeoutMs = 5000, Result *result = nullptr);
     bool isOpen() const { return !m_connection.isEmpty(); }
     QString path() const { return m_path; }
 
-    // A new row for a visit starting now; 0 when the journal is not there.
-    qint64 startVisit(const QDateTime &at = QDateTime::currentDateTime());
-    void setPhoto(qint64 visit, const QString &photo);
-    void setSheet(qint64 visit, const QString &sheet);
-    void endVisit(qint64 visit, const QString &outcome, const QString &stage = {}, const QString &detail = {},
-                  const QDateTime &at = QDateTime::currentDateTime());
+    // A new row for a visit starting at; *visit gets its id.
+    Result startVisit(const QDateTime &at, qint64 *visit);
+    Result setPhoto(qint64 visit, const QString &photo);
+    Result setSheet(qint64 visit, const QString &sheet);
+    // A failed visit also gets its failure row, in the same transaction.
+    Result endVisit(qint64 visit, const QString &outcome, const QString &stage = {}, const QString &detail = {},
+                    const QDateTime &at = QDateTime::currentDateTime());
+    // A failure that ends no visit (a capture that gave no photo); visit 0 for none.
+    Result recordFailure(qint64 visit, const QString &stage, const QString &detail, const QDateTime &at = QDateTime::currentDateTime());
+    // Visits a stopped or crashed kiosk left open end "interrupted" at at; *closed gets how many.
+    Result closeOpenVisits(const QDateTime &at, int *closed = nullptr);
 
-    // Ended visits by outcome and failed ones by stage; every known name present.
-    QMap<QString, qint64> visitsByOutcome() const;
-    QMap<QString, qint64> failuresByStage() const;
+    // Ended visits by outcome and failures by stage, every known name present; nullopt
+    // when they cannot be read.
+    std::optional<QMap<QString, qint64>> visitsByOutcome() const;
+    std::optional<QMap<QString, qint64>> failuresByStage() const;
+
+    // What the last write that did not succeed said; the caller tells the console.
+    QString lastError() const { return m_lastError; }
 
     // ISO 8601 local time with its offset, as the rows hold it.
     static QString timeText(const QDateTime &at);
 
 private:
-    // Runs sql; a failure goes to the console, or into error when one is given.
-    bool exec(const QString &sql, const QVariantList &values = {}, QString *error = nullptr) const;
-    bool migrate(QString *error);
+    Result exec(const QString &sql, const QVariantList &values = {}, QString *error = nullptr, QVariant *insertId = nullptr) const;
+    std::optional<QMap<QString, qint64>> counts(const QStringList &names, const QString &sql) const;
+    bool migrate(QString *error, bool *busy);
     void fail(const QString &what) const;
 
     QString m_path;
     QString m_connection;
+    mutable QString m_lastError;
 };

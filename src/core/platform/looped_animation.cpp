@@ -17,8 +17,9 @@ QHash<QString, Decoded> &decodedFiles()
 }
 }
 
-LoopedAnimation::LoopedAnimation(const QString &fileName, QObject *parent)
+LoopedAnimation::LoopedAnimation(const QString &fileName, QObject *parent, qint64 budgetBytes)
     : QObject(parent)
+    , m_budgetBytes(budgetBytes)
     , m_fileName(fileName)
     , m_reader(std::make_unique<QImageReader>(fileName))
 {
@@ -37,6 +38,8 @@ LoopedAnimation::LoopedAnimation(const QString &fileName, QObject *parent)
     }
     if (!m_frames.isEmpty())
         show(0);
+    else if (m_streaming && !m_current.isNull())
+        Q_EMIT frameChanged(0);
 }
 
 bool LoopedAnimation::decodeNext()
@@ -63,13 +66,41 @@ bool LoopedAnimation::decodeNext()
         QImage indexed = rgb.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
         image = indexed.colorCount() <= 256 && indexed.convertToFormat(QImage::Format_RGB32) == rgb ? indexed : rgb;
     }
+    if (m_keptBytes + image.sizeInBytes() > m_budgetBytes) {
+        m_streaming = true;
+        // The frame just read is the one to show next.
+        m_index = int(m_frames.size());
+        m_frames.clear();
+        m_keptBytes = 0;
+        m_current = image.format() == QImage::Format_Indexed8 ? image.convertToFormat(QImage::Format_RGB32) : image;
+        m_currentDelayMs = delay;
+        return true;
+    }
+    m_keptBytes += image.sizeInBytes();
     m_frames.append({image, delay});
     return true;
+}
+
+bool LoopedAnimation::streamNext()
+{
+    QImage image = m_reader->read();
+    if (image.isNull())
+        return false;
+    m_currentDelayMs = m_reader->nextImageDelay();
+    m_current = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied) : image.convertToFormat(QImage::Format_RGB32);
+    ++m_index;
+    return true;
+}
+
+int LoopedAnimation::currentDelayMs() const
+{
+    return m_currentDelayMs <= 10 ? 100 : m_currentDelayMs;
 }
 
 void LoopedAnimation::show(int index)
 {
     m_index = index;
+    m_currentDelayMs = m_frames.at(index).delayMs;
     const QImage &image = m_frames.at(index).image;
     m_current = image.format() == QImage::Format_Indexed8 ? image.convertToFormat(QImage::Format_RGB32) : image;
     Q_EMIT frameChanged(index);
@@ -79,9 +110,7 @@ void LoopedAnimation::start()
 {
     if (!isValid() || m_timer.isActive())
         return;
-    // Browsers and QMovie alike treat a zero delay as "as soon as possible"; a floor keeps
-    // a broken file from spinning the UI thread.
-    m_timer.start(qMax(m_frames.at(m_index).delayMs, 10));
+    m_timer.start(currentDelayMs());
 }
 
 void LoopedAnimation::pause()
@@ -91,8 +120,32 @@ void LoopedAnimation::pause()
 
 void LoopedAnimation::advance()
 {
+    if (m_streaming) {
+        if (!streamNext()) {
+            const bool still = m_index == 0;
+            if (still || (m_loopCount != -1 && m_played >= m_loopCount)) {
+                Q_EMIT finished();
+                return;
+            }
+            ++m_played;
+            m_reader = std::make_unique<QImageReader>(m_fileName);
+            m_index = -1;
+            if (!streamNext()) {
+                Q_EMIT finished();
+                return;
+            }
+        }
+        Q_EMIT frameChanged(m_index);
+        start();
+        return;
+    }
     int next = m_index + 1;
     if (next >= m_frames.size() && !decodeNext()) {
+        if (m_streaming) { // went past the budget just now: decodeNext set the frame
+            Q_EMIT frameChanged(m_index);
+            start();
+            return;
+        }
         if (m_frames.size() <= 1) { // a still picture: nothing more to play
             Q_EMIT finished();
             return;

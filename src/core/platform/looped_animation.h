@@ -16,9 +16,12 @@ class LoopedAnimation : public QObject
 {
     Q_OBJECT
 public:
-    explicit LoopedAnimation(const QString &fileName, QObject *parent = nullptr);
+    // Frames past budgetBytes are not kept: a long or true-colour file is then decoded as
+    // it plays, every loop.
+    static constexpr qint64 defaultBudgetBytes = 64LL * 1024 * 1024;
+    explicit LoopedAnimation(const QString &fileName, QObject *parent = nullptr, qint64 budgetBytes = defaultBudgetBytes);
 
-    bool isValid() const { return !m_frames.isEmpty(); }
+    bool isValid() const { return !m_current.isNull(); }
     QString fileName() const { return m_fileName; }
     bool isRunning() const { return m_timer.isActive(); }
     // Starts from the current frame, or resumes.
@@ -28,8 +31,13 @@ public:
     // The frame to draw, in a format the painter takes without converting.
     const QImage &currentFrame() const { return m_current; }
     int currentFrameNumber() const { return m_index; }
-    // How many frames are decoded and kept (all of them once the first loop has played).
-    int keptFrames() const { return int(m_frames.size()); }
+    // How many frames are decoded and kept (all of them once the first loop has played,
+    // none when they did not fit the budget).
+    int keptFrames() const { return m_streaming ? 0 : int(m_frames.size()); }
+    bool isStreaming() const { return m_streaming; }
+    // The wait after the current frame: the file's delay, where a delay of 10 ms or less
+    // (which many GIF tools write for "no delay") plays as 100 ms, as browsers show it.
+    int currentDelayMs() const;
 
 Q_SIGNALS:
     void frameChanged(int frameNumber);
@@ -43,6 +51,13 @@ private:
     bool decodeNext();
     void show(int index);
     void advance();
+    // Past the budget: the frames go, the decoder stays and is rewound at each loop.
+    bool streamNext();
+
+    qint64 m_budgetBytes;
+    qint64 m_keptBytes = 0;
+    bool m_streaming = false;
+    int m_currentDelayMs = 0;
 
     QString m_fileName;
     // Gone once every frame is kept: the decoder holds full-size pictures of its own.

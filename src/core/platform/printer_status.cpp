@@ -1,6 +1,7 @@
 #include "printer_status.h"
 
 #include <QtConcurrent>
+#include <iterator>
 
 #ifdef MIRROR_WITH_CUPS
 #include <cups/cups.h>
@@ -54,8 +55,9 @@ public:
         httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", 0, "/printers/%s", name.toUtf8().constData());
         ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-        static const char *const wanted[] = {"printer-state", "printer-state-reasons", "printer-is-accepting-jobs", "queued-job-count"};
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
+        static const char *const wanted[] = {"printer-state", "printer-state-reasons", "printer-is-accepting-jobs", "queued-job-count",
+                                             "marker-names", "marker-levels"};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)), nullptr, wanted);
         ipp_t *response = cupsDoRequest(http, request, "/"); // takes the request
         if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
             result.error = QString::fromUtf8(cupsLastErrorString());
@@ -77,6 +79,16 @@ public:
             }
             if (ipp_attribute_t *a = ippFindAttribute(response, "queued-job-count", IPP_TAG_INTEGER))
                 result.queuedJobs = ippGetInteger(a, 0);
+            ipp_attribute_t *names = ippFindAttribute(response, "marker-names", IPP_TAG_ZERO);
+            ipp_attribute_t *levels = ippFindAttribute(response, "marker-levels", IPP_TAG_INTEGER);
+            if (names && levels) {
+                for (int i = 0; i < ippGetCount(names) && i < ippGetCount(levels); ++i) {
+                    // -1 unavailable, -2 unknown, -3 "some left": no number to report.
+                    const int level = ippGetInteger(levels, i);
+                    if (level >= 0 && level <= 100)
+                        result.markers.append({QString::fromUtf8(ippGetString(names, i, nullptr)), level});
+                }
+            }
         }
         ippDelete(response);
         httpClose(http);

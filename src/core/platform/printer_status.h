@@ -13,6 +13,9 @@ struct PrinterState {
     bool accepting = false;
     QStringList reasons;        // printer-state-reasons: media-empty, media-jam, paused, ...
     int queuedJobs = 0;
+    // marker-names with marker-levels, in percent: paper, ribbon or ink remaining, where
+    // the printer's driver reports it (levels it calls unknown are left out).
+    QList<std::pair<QString, int>> markers;
     QString error;              // why it is not known
 
     // Idle or printing, taking jobs, and no reason beyond a warning.

@@ -165,6 +165,7 @@ const QList<Settings::Bounded> &Settings::boundedKeys()
         {"order/watchdog_seconds", 120, 10, 3600},
         {"order/failure_pause_ms", 3000, 0, 60'000},
         {"backend/timeout_seconds", 30, 1, 600},
+        {"backend/deadline_seconds", 60, 1, 3600},
         {"kiosk/idle_seconds", 90, 0, 3600},
         {"capture/timeout_seconds", 20, 1, 600},
         {"print/timeout_seconds", 60, 1, 3600},
@@ -216,6 +217,11 @@ int Settings::idleSeconds() const
 int Settings::captureTimeoutSeconds() const
 {
     return bounded(QStringLiteral("capture/timeout_seconds"));
+}
+
+int Settings::backendDeadlineSeconds() const
+{
+    return bounded(QStringLiteral("backend/deadline_seconds"));
 }
 
 int Settings::maxBodyMb() const

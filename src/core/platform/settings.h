@@ -46,6 +46,8 @@ public:
     int orderWatchdogSeconds() const;
     int failurePauseMs() const;
     int backendTimeoutSeconds() const;
+    // A request not answered in full by then ends as a failure, however slowly data moves.
+    int backendDeadlineSeconds() const;
     // 0: the kiosk never goes back to the attract screen on its own.
     int idleSeconds() const;
     int captureTimeoutSeconds() const;
