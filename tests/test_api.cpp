@@ -281,6 +281,23 @@ private Q_SLOTS:
         MyHttpOverrides::install(std::make_unique<MyHttpOverrides>());
     }
 
+    // A back-end that trickles a byte now and then never trips the stall limit; the
+    // overall limit ends the request all the same.
+    void tricklingBackEndEndsAtTheDeadline()
+    {
+        HttpTestServer server([](const HttpRequest &) {
+            HttpReply r = HttpReply::json(200, R"({"code":200,"data":{"id":1,"order":{"id":7}}})");
+            r.trickleMs = 300;
+            return r;
+        });
+        initClient(server.baseUrl(), {{QStringLiteral("backend/timeout_seconds"), 1}, {QStringLiteral("backend/deadline_seconds"), 2}});
+        QCOMPARE(ApiHandel::getInstance().deadlineMs(), 2000);
+        const auto got = get(QStringLiteral("mirror_details"));
+        QVERIFY(got && !got->isSuccess());
+        QCOMPARE(failureOf(*got).kind, ApiErrorKind::connectionTimeout);
+        QCOMPARE(failureOf(*got).message.value_or(QString()), QStringLiteral("no complete answer after 2 s"));
+    }
+
     void hungBackEndEndsInATimeout()
     {
         // Accepts the connection, reads the request and never answers.

@@ -1,5 +1,7 @@
 // Prints a sheet through the real print command to the CUPS queue named by print/printer
-// (a cups-pdf queue that the test set-up starts) and finds the PDF it produced.
+// (a cups-pdf queue that the test set-up starts) and finds the PDF it produced; a queue that
+// refuses the job makes the run a failure at the print stage; the printer's state and its
+// paper and ribbon levels are read from the print system.
 #include "order_provider.h"
 #include "platform/printer_status.h"
 #include "platform/settings.h"
@@ -11,6 +13,28 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+bool run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A queue of the test's own, so the one the other tests print to is never stopped.
+struct OwnQueue {
+    QString name;
+    bool made;
+    OwnQueue(const QString &purpose, const QStringList &how)
+        : name(QStringLiteral("mirror-%1-%2").arg(purpose).arg(QCoreApplication::applicationPid()))
+        , made(run(QStringLiteral("lpadmin"), QStringList{QStringLiteral("-p"), name, QStringLiteral("-E")} + how))
+    {
+    }
+    ~OwnQueue() { run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name}); }
+};
+const QStringList cupsPdf{QStringLiteral("-v"), QStringLiteral("cups-pdf:/"), QStringLiteral("-m"), QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_opt.ppd")};
+}
 
 class TestCupsPrint : public QObject
 {
@@ -31,8 +55,22 @@ class TestCupsPrint : public QObject
     }
 
 private Q_SLOTS:
+    void sheetComesOutOfTheQueue_data()
+    {
+        QTest::addColumn<bool>("accepting");
+        QTest::newRow("queue takes the job") << true;
+        QTest::newRow("queue refuses the job") << false;
+    }
+
     void sheetComesOutOfTheQueue()
     {
+        QFETCH(bool, accepting);
+        std::optional<OwnQueue> refusing;
+        if (!accepting) {
+            refusing.emplace(QStringLiteral("refusing"), cupsPdf);
+            QVERIFY(refusing->made);
+            QVERIFY(run(QStringLiteral("cupsreject"), {refusing->name}));
+        }
         QTemporaryDir dir;
         ScreenMetrics::set(1080, 1920, 1.0);
         const QString photo = dir.filePath(QStringLiteral("photo.png"));
@@ -49,7 +87,7 @@ private Q_SLOTS:
         });
         // The printing part of the settings keeps its defaults: lp and its arguments.
         const auto settings = settingsWith(dir, {{QStringLiteral("backend/base_url"), server.baseUrl()},
-                                                 {QStringLiteral("print/printer"), qEnvironmentVariable("KIOSK_PRINTER", QStringLiteral("korvi"))}});
+                                                 {QStringLiteral("print/printer"), refusing ? refusing->name : qEnvironmentVariable("KIOSK_PRINTER", QStringLiteral("korvi"))}});
         QString error;
         QVERIFY(ApiHandel::getInstance().init(*settings, &error));
 
@@ -65,9 +103,22 @@ private Q_SLOTS:
         orders.getOrder();
         QVERIFY(changed.wait());
         QSignalSpy home(&orders, &OrderProvider::homePageRequested);
+        std::optional<OrderProvider::RunEnd> end;
+        connect(&orders, &OrderProvider::runEnded, this, [&end](const OrderProvider::RunEnd &e) { end = e; });
         ConsoleCapture console;
         orders.uploadImage(photo);
         QVERIFY(home.wait(30000));
+        QVERIFY(end);
+        if (!accepting) {
+            // lp's own words reach the journal; the visitor went home at once all the same.
+            QCOMPARE(end->outcome, QStringLiteral("failed"));
+            QCOMPARE(end->stage, QStringLiteral("print"));
+            QVERIFY2(end->detail.startsWith(QLatin1String("print program exit code ")) && end->detail.contains(QLatin1String("not accepting jobs")),
+                     qPrintable(end->detail));
+            QCOMPARE(home.size(), 1);
+            return;
+        }
+        QCOMPARE(end->outcome, QStringLiteral("printed"));
         const QStringList sheets = QDir(dir.path()).entryList({QStringLiteral("Ssscreenshot_*.png")});
         QCOMPARE(sheets.size(), 1);
         const QString base = QFileInfo(sheets.first()).completeBaseName();
@@ -88,15 +139,9 @@ private Q_SLOTS:
     // other tests print to is never stopped): cupsdisable stops it, cupsreject closes it.
     void printerReadinessFollowsTheQueue()
     {
-        const QString queue = QStringLiteral("mirror-probe-%1").arg(QCoreApplication::applicationPid());
-        auto run = [](const QString &program, const QStringList &args) {
-            QProcess p;
-            p.start(program, args);
-            return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        };
-        QVERIFY(run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
-                                                 QStringLiteral("-m"), QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_opt.ppd")}));
-        auto cleanup = qScopeGuard([&] { run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue}); });
+        const OwnQueue own(QStringLiteral("probe"), cupsPdf);
+        QVERIFY(own.made);
+        const QString &queue = own.name;
         const auto probe = PrinterProbe::make();
 
         PrinterState s = probe->read(queue);
@@ -125,6 +170,46 @@ private Q_SLOTS:
         QVERIFY(!missing.known);
         QVERIFY(!missing.ready());
         QVERIFY(!missing.error.isEmpty());
+    }
+
+    // Photo printers' drivers report paper and ribbon left through CUPS's marker
+    // attributes, which a backend sets with "ATTR:" lines while it prints; a queue whose
+    // backend says so shows the levels in the printer's state.
+    void markerLevelsComeFromThePrinter()
+    {
+        const QString backendDir = QStringLiteral("/usr/lib/cups/backend");
+        if (!QFileInfo(backendDir).isWritable())
+            QSKIP("needs to install a CUPS backend (root)");
+        const QString backend = backendDir + QStringLiteral("/mirror-markers");
+        QFile script(backend);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "# Without arguments CUPS asks what the backend offers.\n"
+                     "[ $# -eq 0 ] && { echo 'direct mirror-markers \"Unknown\" \"Marker test\"'; exit 0; }\n"
+                     "echo 'ATTR: marker-names=Ribbon,Paper' >&2\n"
+                     "echo 'ATTR: marker-types=ribbonWax,media' >&2\n"
+                     "echo 'ATTR: marker-colors=#000000,#FFFFFF' >&2\n"
+                     "echo 'ATTR: marker-levels=7,55' >&2\n"
+                     "cat ${6:--} > /dev/null\n"
+                     "exit 0\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                      | QFile::ReadOther | QFile::ExeOther));
+        auto removeBackend = qScopeGuard([&] { QFile::remove(backend); });
+        const OwnQueue own(QStringLiteral("markers"), {QStringLiteral("-v"), QStringLiteral("mirror-markers:/"), QStringLiteral("-m"), QStringLiteral("raw")});
+        QVERIFY(own.made);
+        const auto probe = PrinterProbe::make();
+        QVERIFY(probe->read(own.name).markers.isEmpty()); // nothing said before a job
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("job.txt"));
+        QFile job(file);
+        QVERIFY(job.open(QIODevice::WriteOnly));
+        job.write("marker test\n");
+        job.close();
+        QVERIFY(run(QStringLiteral("lp"), {QStringLiteral("-d"), own.name, file}));
+        QTRY_VERIFY_WITH_TIMEOUT(!probe->read(own.name).markers.isEmpty(), 30000);
+        const QList<std::pair<QString, int>> expected{{QStringLiteral("Ribbon"), 7}, {QStringLiteral("Paper"), 55}};
+        QCOMPARE(probe->read(own.name).markers, expected);
     }
 };
 

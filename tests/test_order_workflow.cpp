@@ -1,4 +1,5 @@
 #include "order_provider.h"
+#include "sheet.h"
 #include "screen_metrics.h"
 #include "support/http_test_server.h"
 
@@ -80,7 +81,7 @@ private Q_SLOTS:
         printed = dir.filePath(QStringLiteral("printed.txt"));
         QFile script(dir.filePath(QStringLiteral("record-print.sh")));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\necho 'paper is low' >&2\nexit 3\n").arg(printed).toUtf8());
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\necho 'paper is low' >&2\nexit 0\n").arg(printed).toUtf8());
         script.close();
         script.setPermissions(script.permissions() | QFile::ExeOwner);
         server = std::make_unique<HttpTestServer>([this](const HttpRequest &r) { return booth(r); });
@@ -134,8 +135,8 @@ private Q_SLOTS:
         QCOMPARE(QImageReader(sheet).size(), QSize(1080, 1523));
         QFile args(printed);
         QVERIFY(args.open(QIODevice::ReadOnly));
-        // The print program's exit code (3 here) does not change the run; the operator sees it.
-        QVERIFY(console.lines.contains(QStringLiteral("print program exit code 3")));
+        // A warning of a print program that took the job is for the operator.
+        QVERIFY(console.lines.contains(QStringLiteral("print program exit code 0")));
         QVERIFY(console.lines.contains(QStringLiteral("print program error output: paper is low")));
         QCOMPARE(QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
                  (QStringList{"-d", "korvi", "-o", "media=Custom.105x148.5mm", "-o", "fit-to-page", sheet}));
@@ -255,19 +256,112 @@ private Q_SLOTS:
         QCOMPARE(server->requests().constLast().target, QByteArray("/api/mirror_details?id=1"));
     }
 
+    // The watchdog's end says what the run was waiting for.
+    void watchdogEndsAStalledRun_data()
+    {
+        QTest::addColumn<QString>("stalled");
+        QTest::newRow("upload") << "upload";
+        QTest::newRow("order details") << "order_details";
+    }
+
     void watchdogEndsAStalledRun()
     {
-        booth.details.silent = true;
+        QFETCH(QString, stalled);
+        (stalled == QLatin1String("upload") ? booth.upload : booth.details).silent = true;
         OrderProvider orders(config(), OrderProvider::Timing{300, 20, 10});
         fetchOrder(orders);
         ConsoleCapture console;
         QSignalSpy home(&orders, &OrderProvider::homePageRequested);
+        std::optional<OrderProvider::RunEnd> end;
+        connect(&orders, &OrderProvider::runEnded, this, [&end](const OrderProvider::RunEnd &e) { end = e; });
         orders.uploadImage(photo);
         QVERIFY(home.wait());
         QTest::qWait(200);
         QCOMPARE(home.count(), 1);
         QVERIFY(!QFile::exists(printed));
         QVERIFY(console.lines.constLast().startsWith(QLatin1String("print run abandoned")));
+        QVERIFY(end);
+        QCOMPARE(end->outcome, QStringLiteral("abandoned"));
+        QCOMPARE(end->stage, stalled);
+        booth.upload.silent = booth.details.silent = false;
+    }
+
+    // A print program that refuses the job or is ended at its limit: the visitor goes home
+    // at once, as after any print, and the run is a failure at the print stage with the
+    // program's words.
+    void printProgramThatFailsIsAFailure_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("refused") << "echo 'lp: Destination \"korvi\" is not accepting jobs.' >&2; exit 1"
+                                 << "print program exit code 1: lp: Destination \"korvi\" is not accepting jobs.";
+        QTest::newRow("hung") << "exec sleep 60" << "still running after 0.3 s: ended";
+        QTest::newRow("fine") << "exit 0" << "";
+    }
+
+    void printProgramThatFailsIsAFailure()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, detail);
+        QFile script(dir.filePath(QStringLiteral("failing-print.sh")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFile::ExeOwner);
+        PrintConfig c = config();
+        c.program = script.fileName();
+        OrderProvider::Timing timing = quick();
+        timing.printTimeoutMs = 300;
+        timing.failurePauseMs = 60'000; // a failed print must not wait for it
+        OrderProvider orders(c, timing);
+        fetchOrder(orders);
+        std::optional<OrderProvider::RunEnd> end;
+        connect(&orders, &OrderProvider::runEnded, this, [&end](const OrderProvider::RunEnd &e) { end = e; });
+        QSignalSpy home(&orders, &OrderProvider::homePageRequested);
+        orders.uploadImage(photo);
+        QVERIFY(home.wait(10000));
+        QVERIFY(end);
+        QCOMPARE(end->outcome, detail.isEmpty() ? QStringLiteral("printed") : QStringLiteral("failed"));
+        QCOMPARE(end->stage, detail.isEmpty() ? QString() : QStringLiteral("print"));
+        QVERIFY2(detail.isEmpty() ? end->detail.isEmpty() : end->detail.endsWith(detail), qPrintable(end->detail));
+        QVERIFY(end->sheet.contains(QLatin1String("Ssscreenshot_")));
+    }
+
+    // Two sheets in the same second (or after the clock was set back) keep both files.
+    void sheetsNeverReplaceOneAnother()
+    {
+        const QString name = Sheet::fileName(QDateTime(QDate(2026, 12, 16), QTime(4, 5, 6)));
+        QCOMPARE(Sheet::freePath(photoDir, name), QDir(photoDir).filePath(name));
+        for (const QString &taken : {name, QStringLiteral("Ssscreenshot_2026-12-16T04-05-06-2.png")}) {
+            QFile f(QDir(photoDir).filePath(taken));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(Sheet::freePath(photoDir, name), QDir(photoDir).filePath(QStringLiteral("Ssscreenshot_2026-12-16T04-05-06-3.png")));
+
+        // The sheets of the next half minute are there already (a clock set back): the run's
+        // sheet takes a name of its own and every earlier sheet keeps its bytes.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int s = 0; s < 30; ++s) {
+            QFile f(QDir(photoDir).filePath(Sheet::fileName(now.addSecs(s))));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("earlier sheet");
+        }
+        OrderProvider orders(config(), quick());
+        fetchOrder(orders);
+        std::optional<OrderProvider::RunEnd> end;
+        connect(&orders, &OrderProvider::runEnded, this, [&end](const OrderProvider::RunEnd &e) { end = e; });
+        QSignalSpy home(&orders, &OrderProvider::homePageRequested);
+        orders.uploadImage(photo);
+        QVERIFY(home.wait(10000));
+        QVERIFY(end);
+        QVERIFY2(end->outcome == QLatin1String("printed"), qPrintable(end->outcome + QLatin1Char(' ') + end->detail));
+        QVERIFY2(end->sheet.endsWith(QLatin1String("-2.png")), qPrintable(end->sheet));
+        QVERIFY(!QImage(end->sheet).isNull());
+        for (int s = 0; s < 30; ++s) {
+            QFile f(QDir(photoDir).filePath(Sheet::fileName(now.addSecs(s))));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("earlier sheet"));
+        }
     }
 
     // A back-end that takes requests and never answers, with no transfer limit to save the

@@ -14,11 +14,30 @@
 #include "platform/looped_animation.h"
 
 #include <QImageReader>
+#include <QProcess>
 #include <QtTest>
 
 class TestScreens : public QObject
 {
     Q_OBJECT
+
+    QTemporaryDir gifs;
+
+    // Three frames of size x size (red, green, blue with a stripe), each shown for ticks
+    // hundredths of a second, looping for ever; made by ImageMagick.
+    QString makeGif(const QString &name, int ticks, int size)
+    {
+        const QString path = gifs.filePath(name);
+        const QString box = QStringLiteral("%1x%1").arg(size);
+        QProcess convert;
+        convert.start(QStringLiteral("convert"), {QStringLiteral("-delay"), QString::number(ticks), QStringLiteral("-size"), box,
+                                                  QStringLiteral("xc:red"), QStringLiteral("xc:green"), QStringLiteral("xc:blue"),
+                                                  QStringLiteral("-fill"), QStringLiteral("white"), QStringLiteral("-draw"), QStringLiteral("rectangle 0,0 9,9"),
+                                                  QStringLiteral("-loop"), QStringLiteral("0"), path});
+        if (!convert.waitForFinished(20000) || convert.exitCode() != 0)
+            qWarning("convert: %s", convert.readAllStandardError().constData());
+        return path;
+    }
 
     static int lineCount(const ConsoleCapture &c, const QString &line) { return int(c.lines.count(line)); }
 
@@ -113,6 +132,59 @@ private Q_SLOTS:
         LoopedAnimation next(gif); // decoded already: starts with every frame
         QCOMPARE(next.keptFrames(), int(expected.size()));
         QVERIFY(next.currentFrame().convertToFormat(QImage::Format_RGB32) == expected.first());
+    }
+
+    // GIF tools write 0 or 10 ms for "no delay", and browsers show such frames for 100 ms;
+    // a frame that asks for 20 ms gets 20.
+    void attractAnimationDelaysAsBrowsersShowThem_data()
+    {
+        QTest::addColumn<int>("ticks"); // GIF delays are in hundredths of a second
+        QTest::addColumn<int>("played");
+        QTest::newRow("0 ms") << 0 << 100;
+        QTest::newRow("10 ms") << 1 << 100;
+        QTest::newRow("20 ms") << 2 << 20;
+        QTest::newRow("500 ms") << 50 << 500;
+    }
+
+    void attractAnimationDelaysAsBrowsersShowThem()
+    {
+        QFETCH(int, ticks);
+        QFETCH(int, played);
+        const QString gif = makeGif(QStringLiteral("delay-%1.gif").arg(ticks), ticks, 64);
+        LoopedAnimation animation(gif);
+        QVERIFY(animation.isValid());
+        QCOMPARE(animation.currentDelayMs(), played);
+    }
+
+    // Past its memory budget the player keeps no frames and decodes as it plays, every
+    // loop, showing the same frames in the same order.
+    void attractAnimationPastItsBudgetDecodesAsItGoes()
+    {
+        const QString gif = makeGif(QStringLiteral("budget.gif"), 2, 200);
+        QList<QImage> expected;
+        QImageReader reader(gif);
+        for (QImage frame = reader.read(); !frame.isNull(); frame = reader.read())
+            expected << frame.convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(expected.size(), 3);
+        LoopedAnimation animation(gif, nullptr, 200 * 200 + 100); // room for one frame
+        QList<int> shown;
+        bool exact = true;
+        connect(&animation, &LoopedAnimation::frameChanged, this, [&](int n) {
+            shown << n;
+            exact = exact && animation.currentFrame().convertToFormat(QImage::Format_RGB32) == expected.at(n);
+        });
+        animation.start();
+        QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 8, 10000);
+        animation.pause();
+        QVERIFY(animation.isStreaming());
+        QCOMPARE(animation.keptFrames(), 0);
+        QCOMPARE(shown.mid(0, 8), (QList<int>{1, 2, 0, 1, 2, 0, 1, 2}));
+        QVERIFY(exact);
+        // The whole file within the budget is kept as before.
+        LoopedAnimation kept(makeGif(QStringLiteral("kept.gif"), 2, 200));
+        kept.start();
+        QTRY_COMPARE_WITH_TIMEOUT(kept.keptFrames(), 3, 10000);
+        QVERIFY(!kept.isStreaming());
     }
 
     void homeStartsUpOncePerInstance()

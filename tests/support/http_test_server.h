@@ -9,6 +9,7 @@
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <functional>
@@ -32,6 +33,7 @@ struct HttpReply {
     QList<std::pair<QByteArray, QByteArray>> extraHeaders;
     bool hangUp = false; // close the connection without answering
     bool silent = false; // keep the connection open and never answer
+    int trickleMs = 0;   // send the body one byte at a time, this far apart
 
     static HttpReply json(int status, const QByteArray &body) { return HttpReply{status, "application/json", body, {}, false, false}; }
     static HttpReply text(int status, const QByteArray &body) { return HttpReply{status, "text/plain; charset=utf-8", body, {}, false, false}; }
@@ -113,6 +115,19 @@ private:
             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
             for (const auto &[name, value] : reply.extraHeaders)
                 out += name + ": " + value + "\r\n";
+            if (reply.trickleMs > 0) {
+                socket->write(out + "\r\n");
+                auto *timer = new QTimer(socket);
+                connect(timer, &QTimer::timeout, socket, [socket, timer, body = reply.body, sent = qsizetype(0)]() mutable {
+                    if (sent >= body.size()) {
+                        timer->stop();
+                        return;
+                    }
+                    socket->write(body.mid(sent++, 1));
+                });
+                timer->start(reply.trickleMs);
+                continue;
+            }
             out += "\r\n" + reply.body;
             socket->write(out);
         }

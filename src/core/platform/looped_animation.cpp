@@ -140,12 +140,13 @@ void LoopedAnimation::advance()
         return;
     }
     int next = m_index + 1;
-    if (next >= m_frames.size() && !decodeNext()) {
-        if (m_streaming) { // went past the budget just now: decodeNext set the frame
-            Q_EMIT frameChanged(m_index);
-            start();
-            return;
-        }
+    const bool more = next < m_frames.size() || decodeNext();
+    if (m_streaming) { // went past the budget just now: decodeNext set the frame
+        Q_EMIT frameChanged(m_index);
+        start();
+        return;
+    }
+    if (!more) {
         if (m_frames.size() <= 1) { // a still picture: nothing more to play
             Q_EMIT finished();
             return;
