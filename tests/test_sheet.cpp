@@ -1,4 +1,5 @@
 #include "platform/qr_painter.h"
+#include "photo_name.h"
 #include "sheet.h"
 
 #include <QImageReader>

@@ -32,8 +32,3 @@ QString fileName(const QDateTime &localTime);
 // free of dir/name-2.png, -3, ...: a sheet never replaces another.
 QString freePath(const QString &dir, const QString &name);
 }
-
-// The photo's stamp: 20240501T134512345 or, with a sub-millisecond part, 20240501T134512345678.
-QString photoStamp(const QDateTime &localTimeMs, int microsecondsOfMillisecond);
-// The stamp of the current local time, to the microsecond.
-QString photoStampNow();

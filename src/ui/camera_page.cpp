@@ -9,6 +9,7 @@
 #include "platform/web_view_host.h"
 #include "preview_image.h"
 #include "screen_metrics.h"
+#include "photo_name.h"
 #include "sheet.h"
 
 #include "image_provider.h"
