@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QScreen>
 #include <cstdio>
 
@@ -25,9 +26,13 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the screen could not be captured\n");
         return 4;
     }
-    QImageWriter writer(args.at(2), "png");
-    if (!writer.write(shot.toImage())) {
-        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(args.at(2)), qPrintable(writer.errorString()));
+    // Written aside and renamed into place: the kiosk never finds half a photo, whatever
+    // happens to this program or the disk during the write.
+    QSaveFile file(args.at(2));
+    QImageWriter writer(&file, "png");
+    if (!file.open(QIODevice::WriteOnly) || !writer.write(shot.toImage()) || !file.commit()) {
+        const QString why = writer.error() != QImageWriter::UnknownError ? writer.errorString() : file.errorString();
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(args.at(2)), qPrintable(why));
         return 5;
     }
     return 0;
