@@ -156,6 +156,15 @@ for line in 'mirror_visits_total{outcome="printed"} 1' 'mirror_visits_total{outc
   grep -q -F -- "$line" <<< "$metrics" || fail "/metrics lacks $line"
 done
 
+# The operator's page as a phone and a desktop show it, for the README.
+if [ -n "${E2E_SHOTS:-}" ] && command -v chromium >/dev/null; then
+  for size in phone:390,1500 desktop:1280,1250; do
+    chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run --disable-background-networking \
+      --disable-component-update --disable-sync --hide-scrollbars --user-data-dir="$work/chromium" \
+      --window-size="${size#*:}" --screenshot="$shots/status-${size%%:*}.png" "http://127.0.0.1:$status_port/" >/dev/null 2>&1 || true
+  done
+fi
+
 # The fresh attract screen takes a tap again.
 tap 540 960; sleep 1.5; shot "fault-10-gender-again"
 kill -0 "$kiosk" || fail "the kiosk ended"

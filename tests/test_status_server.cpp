@@ -192,7 +192,8 @@ private Q_SLOTS:
         QTest::newRow("DELETE status") << QByteArray("DELETE") << "/status" << 405;
         QTest::newRow("PUT status") << QByteArray("PUT") << "/status" << 405;
         QTest::newRow("other path") << QByteArray("GET") << "/control/fault" << 404;
-        QTest::newRow("root") << QByteArray("GET") << "/" << 404;
+        QTest::newRow("POST page") << QByteArray("POST") << "/" << 405;
+        QTest::newRow("file beside the page") << QByteArray("GET") << "/favicon.ico" << 404;
     }
 
     void onlyReadingIsAnswered()

@@ -10,7 +10,7 @@ packages=(
   xvfb xdotool xauth x11-utils zbar-tools openssl imagemagick fonts-dejavu-core
   cups cups-client cups-bsd printer-driver-cups-pdf
   libqt6sql6-sqlite libcups2-dev sqlite3 prometheus nlohmann-json3-dev curl
-  clang libclang-rt-14-dev zlib1g-dev
+  clang libclang-rt-14-dev zlib1g-dev chromium
 )
 missing=()
 for p in "${packages[@]}"; do

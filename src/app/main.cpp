@@ -49,6 +49,7 @@ int main(int argc, char *argv[])
     });
     QObject::connect(&journal, &JournalWriter::upChanged, &status, &KioskStatus::setJournalUp);
     journal.open(settings.journalPath());
+    status.setJournal(&journal);
     StatusServer statusServer(&status);
     if (!settings.statusListen().isEmpty())
         statusServer.listen(settings.statusListen());

@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "platform/journal.h"
+#include "platform/journal_writer.h"
 #include "platform/process_tree.h"
 #include "screen_names.h"
 #include "visit_names.h"
@@ -206,6 +207,11 @@ KioskSnapshot KioskStatus::snapshot()
 
 void KioskStatus::refresh()
 {
+    if (m_journal)
+        m_journal->readSummary(this, [this](const std::optional<JournalSummary> &summary) {
+            if (summary)
+                m_summary = summary;
+        });
     if (m_reading)
         return;
     m_reading = true;
@@ -245,5 +251,6 @@ KioskSnapshot KioskStatus::snapshotNow() const
     s.diskMinFreeBytes = m_config.minFreeBytes;
     s.diskLow = s.diskFreeBytes && *s.diskFreeBytes < m_config.minFreeBytes;
     s.residentBytes = m_readings.residentBytes;
+    s.journal = m_summary;
     return s;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journal_summary.h"
 #include "platform/printer_status.h"
 
 #include <QDateTime>
@@ -10,6 +11,8 @@
 #include <QTimer>
 #include <memory>
 #include <optional>
+
+class JournalWriter;
 
 // What the kiosk knows of itself at one moment, for an operator or a fleet's monitoring.
 // What it does not know is left empty, never made up.
@@ -29,6 +32,8 @@ struct KioskSnapshot {
     QString version;
     std::optional<std::pair<QDateTime, QString>> lastError;
     qint64 uptimeSeconds = 0;
+    // The journal as the operator page shows it, from the last reading.
+    std::optional<JournalSummary> journal;
 };
 
 // Prometheus text exposition (format 0.0.4): HELP and TYPE for each family, every label
@@ -68,6 +73,8 @@ public:
     void visitEnded(const QString &outcome, const QString &stage = {});
     void failed(const QString &stage);
     void setJournalUp(bool up) { m_journalUp = up; }
+    // Where the operator page's summary is read from, with each refresh; none: no summary.
+    void setJournal(JournalWriter *journal) { m_journal = journal; }
 
     // A console warning when the photo folder's disk was below the limit at the last
     // reading; true when it was.
@@ -105,4 +112,6 @@ private:
     QMap<QString, qint64> m_visits;
     QMap<QString, qint64> m_failures;
     bool m_journalUp = false;
+    JournalWriter *m_journal = nullptr;
+    std::optional<JournalSummary> m_summary;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/console.h"
 #include "status.h"
+#include "status_page.h"
 
 #include <QHostAddress>
 #include <QHttpServer>
@@ -32,6 +33,15 @@ StatusServer::StatusServer(KioskStatus *status, QObject *parent)
         if (!readOnly(request))
             return notAllowed();
         return QHttpServerResponse(QByteArray("application/json"), QJsonDocument(statusJson(m_status->snapshot())).toJson(QJsonDocument::Indented));
+    });
+    // The operator's page, for a person with a phone.
+    m_server->route(QStringLiteral("/"), [this, readOnly, notAllowed](const QHttpServerRequest &request) {
+        if (!readOnly(request))
+            return notAllowed();
+        QHttpServerResponse response(QByteArray("text/html; charset=utf-8"), StatusPage::html(m_status->snapshot(), QDateTime::currentDateTime()));
+        for (const auto &[name, value] : StatusPage::headers())
+            response.setHeader(name, value);
+        return response;
     });
     m_server->setMissingHandler([](const QHttpServerRequest &, QHttpServerResponder &&responder) {
         responder.write(QByteArray("not found\n"), QByteArray("text/plain"), QHttpServerResponder::StatusCode::NotFound);

@@ -8,9 +8,9 @@
 class KioskStatus;
 class QHttpServer;
 
-// A read-only HTTP endpoint for the operator: GET /metrics (Prometheus) and GET /status
-// (JSON). Any other path is 404, any other method 405, and nothing it serves changes the
-// kiosk.
+// A read-only HTTP endpoint for the operator: GET / (a page for a person with a phone),
+// GET /metrics (Prometheus) and GET /status (JSON). Any other path is 404, any other method
+// 405, and nothing it serves changes the kiosk.
 class StatusServer : public QObject
 {
     Q_OBJECT

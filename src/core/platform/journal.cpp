@@ -282,3 +282,60 @@ std::optional<QMap<QString, qint64>> Journal::failuresByStage() const
 {
     return counts(Visit::stageNames(), QStringLiteral("SELECT stage, COUNT(*) FROM failures GROUP BY stage"));
 }
+
+std::optional<JournalSummary> Journal::summary(const QDateTime &now) const
+{
+    if (m_connection.isEmpty())
+        return std::nullopt;
+    JournalSummary out;
+    out.readAt = now;
+    for (const QString &outcome : Visit::outcomeNames())
+        out.todayVisits.insert(outcome, 0);
+    for (const QString &stage : Visit::stageNames())
+        out.todayFailures.insert(stage, 0);
+    const QDateTime hourNow(now.date(), QTime(now.time().hour(), 0));
+    out.firstHour = hourNow.addSecs(-23 * 3600);
+    out.hours = QList<QMap<QString, int>>(24);
+    const QDateTime midnight(now.date(), QTime(0, 0));
+    const QDateTime since = qMin(midnight, out.firstHour);
+    auto parse = [](const QVariant &v) { return QDateTime::fromString(v.toString(), Qt::ISODateWithMs).toLocalTime(); };
+
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(db);
+    // Rows are in time order by id; a busy day is a few hundred, so the last ten thousand
+    // reach well past a day.
+    if (!query.exec(QStringLiteral("SELECT started_at, ended_at, outcome, stage FROM visits"
+                                   " WHERE outcome IS NOT NULL AND id > (SELECT IFNULL(MAX(id), 0) - 10000 FROM visits) ORDER BY id DESC")))
+        return std::nullopt;
+    while (query.next()) {
+        const QDateTime started = parse(query.value(0));
+        const QDateTime ended = parse(query.value(1));
+        const QString outcome = query.value(2).toString();
+        const QString stage = query.value(3).toString();
+        if (out.lastRuns.size() < JournalSummary::runsLooked
+            && (outcome == Visit::name(Visit::Outcome::printed) || outcome == Visit::name(Visit::Outcome::failed)
+                || outcome == Visit::name(Visit::Outcome::abandoned)))
+            out.lastRuns.append({outcome, stage});
+        if (ended.isValid() && ended >= midnight && ended <= now)
+            out.todayVisits[outcome] += 1;
+        if (started.isValid() && started >= out.firstHour && started < hourNow.addSecs(3600)) {
+            const qint64 hour = out.firstHour.secsTo(started) / 3600;
+            if (hour >= 0 && hour < 24)
+                out.hours[hour][outcome] += 1;
+        }
+        if (ended.isValid() && ended < since && out.lastRuns.size() >= JournalSummary::runsLooked)
+            break;
+    }
+    if (!query.exec(QStringLiteral("SELECT at, stage, detail FROM failures ORDER BY id DESC LIMIT 10000")))
+        return std::nullopt;
+    while (query.next()) {
+        const QDateTime at = parse(query.value(0));
+        if (out.lastFailures.size() < JournalSummary::failuresShown)
+            out.lastFailures.append({at, query.value(1).toString(), query.value(2).toString()});
+        else if (!at.isValid() || at < midnight)
+            break;
+        if (at.isValid() && at >= midnight && at <= now)
+            out.todayFailures[query.value(1).toString()] += 1;
+    }
+    return out;
+}

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "journal_summary.h"
+
 // The visit journal's store: one row a visit and one a failure in a SQLite file, so an
 // operator (and the status endpoint's counters) can tell what happened after a restart.
 // It works on the thread that opened it; the kiosk drives it through JournalWriter, off
@@ -46,6 +48,9 @@ public:
     // when they cannot be read.
     std::optional<QMap<QString, qint64>> visitsByOutcome() const;
     std::optional<QMap<QString, qint64>> failuresByStage() const;
+
+    // The operator page's view of the rows, as of now; nullopt when they cannot be read.
+    std::optional<JournalSummary> summary(const QDateTime &now) const;
 
     // What the last write that did not succeed said; the caller tells the console.
     QString lastError() const { return m_lastError; }

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPointer>
 #include <QQueue>
 #include <QTimer>
 
@@ -59,6 +60,13 @@ public:
         m_queue.enqueue(std::move(write));
         if (!m_retry.isActive())
             drain();
+    }
+
+    std::optional<JournalSummary> summary() const
+    {
+        if (m_opening || !m_journal.isOpen())
+            return std::nullopt;
+        return m_journal.summary(QDateTime::currentDateTime());
     }
 
     // The last chance at the end: each write once more, then whatever is left is left.
@@ -219,5 +227,18 @@ void JournalWriter::recordFailure(qint64 visit, const QString &stage, const QStr
     ++m_pending;
     post([=](JournalWorker &w) {
         w.add([=](Journal &j, QHash<qint64, qint64> &rows) { return j.recordFailure(rows.value(visit), stage, detail, at); });
+    });
+}
+
+void JournalWriter::readSummary(QObject *context, std::function<void(const std::optional<JournalSummary> &)> done)
+{
+    // The guard is only looked at on this thread: the answer comes back through the writer.
+    QPointer<QObject> guard(context);
+    post([this, guard, done = std::move(done)](JournalWorker &w) {
+        const std::optional<JournalSummary> summary = w.summary();
+        QMetaObject::invokeMethod(this, [guard, done, summary] {
+            if (guard)
+                done(summary);
+        });
     });
 }

@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <functional>
+
+#include "journal_summary.h"
 #include <atomic>
 #include <optional>
 
@@ -47,6 +50,10 @@ public:
     void endVisit(qint64 visit, const QString &outcome, const QString &stage = {}, const QString &detail = {},
                   const QDateTime &at = QDateTime::currentDateTime());
     void recordFailure(qint64 visit, const QString &stage, const QString &detail, const QDateTime &at = QDateTime::currentDateTime());
+
+    // Reads the operator page's summary on the writer's thread, after the writes taken so
+    // far; done gets it on context's thread (nullopt when the journal cannot be read).
+    void readSummary(QObject *context, std::function<void(const std::optional<JournalSummary> &)> done);
 
     // Writes taken and not yet done or given up.
     int pending() const { return m_pending.load(); }
