@@ -53,6 +53,20 @@ class TestOrderWorkflow : public QObject
         return c;
     }
 
+    // Fetches the order, accepts the photo and waits for the home screen: how the run ended
+    // (nothing when it did not end).
+    std::optional<OrderProvider::RunEnd> runToItsEnd(OrderProvider &orders)
+    {
+        fetchOrder(orders);
+        std::optional<OrderProvider::RunEnd> end;
+        connect(&orders, &OrderProvider::runEnded, this, [&end](const OrderProvider::RunEnd &e) { end = e; });
+        QSignalSpy home(&orders, &OrderProvider::homePageRequested);
+        orders.uploadImage(photo);
+        if (!home.wait(10000))
+            return std::nullopt;
+        return end;
+    }
+
     static OrderProvider::Timing quick() { return OrderProvider::Timing{5000, 20, 10}; }
 
     int requestsTo(const QString &endpoint) const
@@ -314,12 +328,7 @@ private Q_SLOTS:
         timing.printTimeoutMs = 300;
         timing.failurePauseMs = 60'000; // a failed print must not wait for it
         OrderProvider orders(c, timing);
-        fetchOrder(orders);
-        std::optional<OrderProvider::RunEnd> end;
-        connect(&orders, &OrderProvider::runEnded, this, [&end](const OrderProvider::RunEnd &e) { end = e; });
-        QSignalSpy home(&orders, &OrderProvider::homePageRequested);
-        orders.uploadImage(photo);
-        QVERIFY(home.wait(10000));
+        const auto end = runToItsEnd(orders);
         QVERIFY(end);
         QCOMPARE(end->outcome, detail.isEmpty() ? QStringLiteral("printed") : QStringLiteral("failed"));
         QCOMPARE(end->stage, detail.isEmpty() ? QString() : QStringLiteral("print"));
@@ -347,12 +356,7 @@ private Q_SLOTS:
             f.write("earlier sheet");
         }
         OrderProvider orders(config(), quick());
-        fetchOrder(orders);
-        std::optional<OrderProvider::RunEnd> end;
-        connect(&orders, &OrderProvider::runEnded, this, [&end](const OrderProvider::RunEnd &e) { end = e; });
-        QSignalSpy home(&orders, &OrderProvider::homePageRequested);
-        orders.uploadImage(photo);
-        QVERIFY(home.wait(10000));
+        const auto end = runToItsEnd(orders);
         QVERIFY(end);
         QVERIFY2(end->outcome == QLatin1String("printed"), qPrintable(end->outcome + QLatin1Char(' ') + end->detail));
         QVERIFY2(end->sheet.endsWith(QLatin1String("-2.png")), qPrintable(end->sheet));

@@ -8,6 +8,7 @@
 #include "status.h"
 #include "status_page.h"
 #include "status_server.h"
+#include "support/fixed_printer.h"
 #include "support/http_test_server.h"
 #include "visit_names.h"
 
@@ -20,16 +21,6 @@
 #include <QtTest>
 
 namespace {
-struct FixedPrinter : PrinterProbe {
-    PrinterState state;
-    PrinterState read(const QString &name) const override
-    {
-        PrinterState s = state;
-        s.name = name;
-        return s;
-    }
-};
-
 // One row as the test writes it: started this many minutes ago, ended a minute later.
 struct Row {
     int minutesAgo;

@@ -3,6 +3,7 @@
 #include "platform/journal.h"
 #include "status.h"
 #include "status_server.h"
+#include "support/fixed_printer.h"
 #include "support/http_test_server.h"
 
 #include <QJsonDocument>
@@ -15,16 +16,6 @@
 #include <QtTest>
 
 namespace {
-struct FixedPrinter : PrinterProbe {
-    PrinterState state;
-    PrinterState read(const QString &name) const override
-    {
-        PrinterState s = state;
-        s.name = name;
-        return s;
-    }
-};
-
 struct Answer {
     int status = 0;
     QByteArray body;

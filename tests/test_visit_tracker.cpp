@@ -7,6 +7,7 @@
 #include "preview_image.h"
 #include "select_gender.h"
 #include "status.h"
+#include "support/fixed_printer.h"
 #include "support/http_test_server.h"
 #include "support/kiosk_fixture.h"
 #include "visit_tracker.h"
@@ -14,17 +15,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
-
-namespace {
-struct NoPrinter : PrinterProbe {
-    PrinterState read(const QString &name) const override
-    {
-        PrinterState s;
-        s.name = name;
-        return s;
-    }
-};
-}
 
 class TestVisitTracker : public QObject
 {
@@ -105,7 +95,7 @@ private Q_SLOTS:
     {
         const QString file = dir.filePath(QStringLiteral("journal.sqlite"));
         JournalWriter journal;
-        KioskStatus status({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<NoPrinter>());
+        KioskStatus status({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<FixedPrinter>());
         QObject::connect(&journal, &JournalWriter::opened, &status,
                          [&status](bool ok, const JournalWriter::History &h) { status.setHistory(ok && h.readable, h.visits, h.failures); });
         QSignalSpy opened(&journal, &JournalWriter::opened);
@@ -161,7 +151,7 @@ private Q_SLOTS:
         const QString file = dir.filePath(QStringLiteral("capture.sqlite"));
         JournalWriter journal;
         journal.open(file);
-        KioskStatus status({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<NoPrinter>());
+        KioskStatus status({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<FixedPrinter>());
         status.setHistory(false, {}, {});
         KioskFixture kiosk;
         VisitTracker tracker(kiosk.stack, &journal, &status);
@@ -199,7 +189,7 @@ private Q_SLOTS:
     {
         QFile::remove(printed);
         JournalWriter journal;
-        KioskStatus status({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<NoPrinter>());
+        KioskStatus status({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<FixedPrinter>());
         QObject::connect(&journal, &JournalWriter::opened, &status,
                          [&status](bool ok, const JournalWriter::History &h) { status.setHistory(ok && h.readable, h.visits, h.failures); });
         QSignalSpy opened(&journal, &JournalWriter::opened);

@@ -84,6 +84,6 @@ bool StatusServer::bind()
     m_port = m_server->listen(m_host, m_wanted);
     if (m_port == 0)
         return false;
-    Console::line(QStringLiteral("status on http://%1:%2/status and /metrics").arg(m_host.toString()).arg(m_port));
+    Console::line(QStringLiteral("status on http://%1:%2/ (the operator page), /status and /metrics").arg(m_host.toString()).arg(m_port));
     return true;
 }
