@@ -203,6 +203,27 @@ private Q_SLOTS:
         }
     }
 
+    // The printer part from the real print system: the queue the kiosk prints to, as CUPS
+    // tells it, on the page a browser renders.
+    void realQueueShowsOnThePage()
+    {
+        const QString queue = qEnvironmentVariable("KIOSK_PRINTER", QStringLiteral("korvi"));
+        std::shared_ptr<const PrinterProbe> probe = PrinterProbe::make();
+        const PrinterState told = probe->read(queue);
+        if (!told.known)
+            QSKIP("no CUPS queue to read (the test set-up makes one)");
+        KioskStatus status({queue, dir.path(), 1}, probe);
+        QSignalSpy read(&status, &KioskStatus::readingsDone);
+        QVERIFY(read.wait());
+        StatusServer server(&status);
+        QVERIFY(server.listen(QStringLiteral("127.0.0.1:0")));
+        const QString dom = QString::fromUtf8(chromium({QStringLiteral("--dump-dom")}, QStringLiteral("http://127.0.0.1:%1/").arg(server.port())));
+        QVERIFY(dom.contains(QStringLiteral("<dd id=\"printer-name\">%1</dd>").arg(queue)));
+        QVERIFY(dom.contains(QStringLiteral("<dd id=\"printer-state\">%1</dd>").arg(told.state)));
+        QVERIFY(dom.contains(QStringLiteral("<dd id=\"printer-accepting\">%1</dd>").arg(told.accepting ? QStringLiteral("yes") : QStringLiteral("no"))));
+        QVERIFY(dom.contains(QStringLiteral("<dd id=\"printer-reasons\">%1</dd>").arg(told.reasons.join(QLatin1String(", ")))));
+    }
+
     // A kiosk with nothing wrong says so, and says nothing it does not know.
     void readyKioskSaysSo()
     {
