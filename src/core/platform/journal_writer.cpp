@@ -40,8 +40,16 @@ public:
         if (r == Journal::Result::ok) {
             int closed = 0;
             // Closed at the time of this start: the old run's end is not known any closer.
-            while (m_journal.closeOpenVisits(QDateTime::currentDateTime(), &closed) == Journal::Result::busy)
-                QThread::msleep(m_options.retryMs);
+            const QDateTime now = QDateTime::currentDateTime();
+            Journal::Result r2 = Journal::Result::busy;
+            for (int attempt = 0; attempt < 4 && r2 == Journal::Result::busy; ++attempt)
+                r2 = m_journal.closeOpenVisits(now, &closed);
+            if (r2 == Journal::Result::busy) {
+                // Still locked: closed as a write of its own when the lock goes (the counts
+                // read now leave those visits out).
+                ++m_writer->m_pending;
+                m_queue.prepend([now](Journal &journal, QHash<qint64, qint64> &) { return journal.closeOpenVisits(now); });
+            }
             history.interrupted = closed;
             const auto visits = m_journal.visitsByOutcome();
             const auto failures = m_journal.failuresByStage();
@@ -158,9 +166,10 @@ JournalWriter::JournalWriter(Options options, QObject *parent)
 
 JournalWriter::~JournalWriter()
 {
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->finish(); });
+    // Waited for, so the last writes are tried before the thread stops; bounded by
+    // stopWaitMs. The event loop is over by now.
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->finish(); }, Qt::BlockingQueuedConnection);
     m_thread.quit();
-    // Bounded by the worker's own deadline; the event loop is over by now.
     m_thread.wait();
 }
 
