@@ -2,9 +2,11 @@
 // version and its migration, visits a stopped kiosk left open, the writer that keeps the UI
 // thread off the disk and loses no row to another program's lock, and a journal that cannot
 // be used saying so without taking anything down.
-#include "platform/journal.h"
-#include "platform/journal_writer.h"
+#include "operator/journal.h"
+#include "operator/journal_writer.h"
 #include "support/http_test_server.h"
+#include "support/sqlite_probe.h"
+#include "time_text.h"
 #include "visit_names.h"
 
 #include <QElapsedTimer>
@@ -17,23 +19,6 @@
 #include <QtTest>
 
 namespace {
-QVariant scalar(const QString &file, const QString &sql)
-{
-    QVariant out;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("probe"));
-        db.setDatabaseName(file);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                out = q.value(0);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("probe"));
-    return out;
-}
-
 void run(const QString &file, const QStringList &statements)
 {
     {
@@ -122,7 +107,7 @@ private Q_SLOTS:
         QCOMPARE(again.closeOpenVisits(now, &closed), Journal::Result::ok);
         QCOMPARE(closed, 2);
         QCOMPARE(again.visitsByOutcome()->value(QStringLiteral("interrupted")), 2);
-        QCOMPARE(scalar(file, QStringLiteral("SELECT COUNT(*) FROM visits WHERE ended_at = '%1' AND outcome = 'interrupted'").arg(Journal::timeText(now))).toInt(), 2);
+        QCOMPARE(scalar(file, QStringLiteral("SELECT COUNT(*) FROM visits WHERE ended_at = '%1' AND outcome = 'interrupted'").arg(isoLocalTime(now))).toInt(), 2);
         QCOMPARE(scalar(file, QStringLiteral("SELECT COUNT(*) FROM visits WHERE outcome IS NULL")).toInt(), 0);
     }
 
@@ -229,7 +214,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("where");
         QTest::newRow("folder that is a file") << "/dev/null/journal.sqlite";
-        QTest::newRow("missing folder") << "/nonexistent/folder/journal.sqlite";
         QTest::newRow("not a database") << "garbage";
     }
 
@@ -248,20 +232,28 @@ private Q_SLOTS:
         {
             Journal journal;
             QVERIFY(!journal.open(file));
-            QCOMPARE(console.lines.size(), 1);
-            QVERIFY(console.lines[0].startsWith(QStringLiteral("journal ") + file));
+            QVERIFY(!journal.lastError().isEmpty());
             QCOMPARE(start(journal), 0);
             QCOMPARE(journal.visitsByOutcome(), std::nullopt);
         }
-        console.lines.clear();
-        JournalWriter writer;
+        QVERIFY(console.lines.isEmpty()); // the writer tells, once
+        JournalWriter::Options options;
+        options.retryMs = 100;
+        JournalWriter writer(options);
         QSignalSpy opened(&writer, &JournalWriter::opened);
         writer.open(file);
         QVERIFY(opened.wait());
         QCOMPARE(opened.first().at(0).toBool(), false);
         QVERIFY(!writer.isUp());
+        QCOMPARE(console.lines.size(), 1);
+        QVERIFY(console.lines[0].startsWith(QStringLiteral("journal ") + file));
+        QVERIFY(console.lines[0].endsWith(QLatin1String("; writes wait for it")));
+        // Nothing is counted as written that was not: the writes wait, tried again and
+        // again, and the console is not told again.
         writer.endVisit(writer.startVisit(), QStringLiteral("printed"));
-        QTRY_COMPARE(writer.pending(), 0);
+        QTest::qWait(600);
+        QCOMPARE(writer.pending(), 2);
+        QVERIFY(!writer.isUp());
         QCOMPARE(console.lines.size(), 1);
     }
 };

@@ -3,11 +3,11 @@
 // chart's bars per hour match the journal's rows, text from outside shows as text, and the
 // page goes with headers that let nothing load or run. STATUS_PAGE_SHOTS=DIR also writes
 // phone-sized and desktop-sized screenshots there.
-#include "platform/journal.h"
-#include "platform/journal_writer.h"
-#include "status.h"
-#include "status_page.h"
-#include "status_server.h"
+#include "operator/journal.h"
+#include "operator/journal_writer.h"
+#include "operator/kiosk_status.h"
+#include "operator/status_page.h"
+#include "operator/status_server.h"
 #include "support/fixed_printer.h"
 #include "support/http_test_server.h"
 #include "visit_names.h"
@@ -105,17 +105,12 @@ private Q_SLOTS:
         printer->state.reasons = {QStringLiteral("media-empty-error"), QStringLiteral("<img src=x onerror=\"document.title='owned'\">")};
         printer->state.markers = {{QStringLiteral("Ribbon"), 7}, {QStringLiteral("Paper"), 64}};
         KioskStatus status({QStringLiteral("korvi"), dir.path(), 500LL << 20}, printer);
-        QObject::connect(&writer, &JournalWriter::opened, &status, [&status](bool ok, const JournalWriter::History &h) {
-            status.setHistory(ok && h.readable, h.visits, h.failures);
-        });
-        QObject::connect(&writer, &JournalWriter::upChanged, &status, &KioskStatus::setJournalUp);
+        status.follow(&writer);
         writer.open(file);
-        status.setJournal(&writer);
         status.setScreen(QStringLiteral("tryon"));
         QTRY_VERIFY(writer.isUp());
-        status.refresh();
-        QTRY_VERIFY(status.snapshotNow().journal.has_value() && status.snapshotNow().printer.known);
-        StatusServer server(&status);
+        QTRY_VERIFY(status.snapshot().printer.known);
+        StatusServer server(status.board(), [&writer](StatusServer::SummaryDone done) { writer.readSummary(std::move(done)); });
         QVERIFY(server.listen(QStringLiteral("127.0.0.1:0")));
         const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(server.port());
 
@@ -215,7 +210,7 @@ private Q_SLOTS:
         KioskStatus status({queue, dir.path(), 1}, probe);
         QSignalSpy read(&status, &KioskStatus::readingsDone);
         QVERIFY(read.wait());
-        StatusServer server(&status);
+        StatusServer server(status.board(), {});
         QVERIFY(server.listen(QStringLiteral("127.0.0.1:0")));
         const QString dom = QString::fromUtf8(chromium({QStringLiteral("--dump-dom")}, QStringLiteral("http://127.0.0.1:%1/").arg(server.port())));
         QVERIFY(dom.contains(QStringLiteral("<dd id=\"printer-name\">%1</dd>").arg(queue)));

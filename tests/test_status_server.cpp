@@ -1,8 +1,10 @@
 // The status endpoint over real HTTP: /metrics checked by promtool, /status as JSON, and
 // nothing else answered or changed.
-#include "platform/journal.h"
-#include "status.h"
-#include "status_server.h"
+#include "operator/journal.h"
+#include "operator/kiosk_status.h"
+#include "operator/metrics_text.h"
+#include "operator/status_json.h"
+#include "operator/status_server.h"
 #include "support/fixed_printer.h"
 #include "support/http_test_server.h"
 
@@ -67,7 +69,7 @@ private Q_SLOTS:
         status.setJournalUp(true);
         status.setScreen(QStringLiteral("preview"));
         status.setLastError(QStringLiteral("error (order_details unknown: gone)"));
-        StatusServer server(&status);
+        StatusServer server(status.board(), {});
         QVERIFY(server.listen(QStringLiteral("127.0.0.1:0")));
 
         const Answer metrics = fetch("GET", server.port(), QStringLiteral("/metrics"));
@@ -126,13 +128,13 @@ private Q_SLOTS:
         KioskStatus status({QStringLiteral("korvi"), QStringLiteral("/nonexistent/photos"), 500LL << 20}, printer);
         QSignalSpy read(&status, &KioskStatus::readingsDone);
         QVERIFY(read.wait());
-        const QByteArray metrics = metricsText(status.snapshotNow());
+        const QByteArray metrics = metricsText(status.snapshot());
         for (const char *absent : {"\nmirror_printer_ready ", "\nmirror_printer_queued_jobs ", "\nmirror_disk_free_bytes ", "\nmirror_visits_total{",
                                    "\nmirror_failures_total{"})
             QVERIFY2(!metrics.contains(absent), absent);
         for (const char *line : {"mirror_printer_state_known 0", "mirror_disk_min_free_bytes 524288000", "mirror_journal_up 0"})
             QVERIFY2(metrics.contains(QByteArray("\n") + line + '\n'), line);
-        const QJsonObject json = statusJson(status.snapshotNow());
+        const QJsonObject json = statusJson(status.snapshot());
         QVERIFY(json.value(QStringLiteral("disk_free_bytes")).isNull());
         QCOMPARE(json.value(QStringLiteral("disk_low")).toBool(), false);
         QVERIFY(json.value(QStringLiteral("printer")).toObject().value(QStringLiteral("ready")).isNull());
@@ -149,7 +151,7 @@ private Q_SLOTS:
         status.visitEnded(QStringLiteral("failed"), QStringLiteral("print"));
         status.failed(QStringLiteral("capture"));
         status.setJournalUp(false);
-        const QByteArray metrics = metricsText(status.snapshotNow());
+        const QByteArray metrics = metricsText(status.snapshot());
         for (const char *line : {"mirror_visits_total{outcome=\"printed\"} 41", "mirror_visits_total{outcome=\"failed\"} 4",
                                  "mirror_failures_total{stage=\"print\"} 4", "mirror_failures_total{stage=\"capture\"} 1", "mirror_journal_up 0"})
             QVERIFY2(metrics.contains(QByteArray(line) + '\n'), line);
@@ -162,7 +164,7 @@ private Q_SLOTS:
         QVERIFY(occupant->listen(QHostAddress::LocalHost, 0));
         const quint16 port = occupant->serverPort();
         KioskStatus kiosk({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<FixedPrinter>());
-        StatusServer server(&kiosk);
+        StatusServer server(kiosk.board(), {});
         ConsoleCapture console;
         QVERIFY(!server.listen(QStringLiteral("127.0.0.1:%1").arg(port), 100));
         QTest::qWait(400);
@@ -193,7 +195,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(int, status);
         KioskStatus kiosk({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<FixedPrinter>());
-        StatusServer server(&kiosk);
+        StatusServer server(kiosk.board(), {});
         QVERIFY(server.listen(QStringLiteral("127.0.0.1:0")));
         QCOMPARE(fetch(method, server.port(), path).status, status);
     }
@@ -210,7 +212,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, address);
         KioskStatus kiosk({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<FixedPrinter>());
-        StatusServer server(&kiosk);
+        StatusServer server(kiosk.board(), {});
         ConsoleCapture console;
         QVERIFY(!server.listen(address));
         QCOMPARE(console.lines.size(), 1);

@@ -3,10 +3,10 @@
 // failed captures are journalled, the status follows the screen on show and counts the
 // ends; a journal that cannot be used never stops a visit.
 #include "home_page.h"
-#include "platform/journal_writer.h"
+#include "operator/journal_writer.h"
 #include "preview_image.h"
 #include "select_gender.h"
-#include "status.h"
+#include "operator/kiosk_status.h"
 #include "support/fixed_printer.h"
 #include "support/http_test_server.h"
 #include "support/kiosk_fixture.h"
@@ -96,15 +96,14 @@ private Q_SLOTS:
         const QString file = dir.filePath(QStringLiteral("journal.sqlite"));
         JournalWriter journal;
         KioskStatus status({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<FixedPrinter>());
-        QObject::connect(&journal, &JournalWriter::opened, &status,
-                         [&status](bool ok, const JournalWriter::History &h) { status.setHistory(ok && h.readable, h.visits, h.failures); });
+        status.follow(&journal);
         QSignalSpy opened(&journal, &JournalWriter::opened);
         journal.open(file);
         QVERIFY(opened.wait());
         KioskFixture kiosk(QSize(1080, 1920), print(), OrderProvider::Timing{5000, 20, 10});
         VisitTracker tracker(kiosk.stack, &journal, &status);
         navP(new HomePage);
-        QCOMPARE(status.snapshotNow().screen, QStringLiteral("attract"));
+        QCOMPARE(status.snapshot().screen, QStringLiteral("attract"));
 
         acceptAPhoto(kiosk); // printed
         uploadStatus = 500;
@@ -117,9 +116,9 @@ private Q_SLOTS:
         acceptAPhoto(kiosk); // the printer refused it; the visitor is home all the same
         QFile::remove(printExit);
         navP(new SelectGender);
-        QCOMPARE(status.snapshotNow().screen, QStringLiteral("gender"));
+        QCOMPARE(status.snapshot().screen, QStringLiteral("gender"));
         navPARU(new HomePage); // walked away
-        QCOMPARE(status.snapshotNow().screen, QStringLiteral("attract"));
+        QCOMPARE(status.snapshot().screen, QStringLiteral("attract"));
         navP(new SelectGender);
         tracker.interrupt(); // the kiosk is being stopped
 
@@ -135,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(r[4].mid(0, 3), (QStringList{"interrupted", "", ""}));
         for (const QStringList &row : r)
             QCOMPARE(row[4], QStringLiteral("1"));
-        const KioskSnapshot s = status.snapshotNow();
+        const KioskSnapshot s = status.snapshot();
         QCOMPARE(s.visits->value(QStringLiteral("printed")), 1);
         QCOMPARE(s.visits->value(QStringLiteral("failed")), 2);
         QCOMPARE(s.visits->value(QStringLiteral("interrupted")), 1);
@@ -170,7 +169,7 @@ private Q_SLOTS:
         camera->decreaseCount();
         QVERIFY(failed.wait());
         QCOMPARE(kiosk.stack->top(), camera);
-        QCOMPARE(status.snapshotNow().failures->value(QStringLiteral("capture")), 1);
+        QCOMPARE(status.snapshot().failures->value(QStringLiteral("capture")), 1);
         QTRY_COMPARE(journal.pending(), 0);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("capture"));
         db.setDatabaseName(file);
@@ -190,8 +189,7 @@ private Q_SLOTS:
         QFile::remove(printed);
         JournalWriter journal;
         KioskStatus status({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<FixedPrinter>());
-        QObject::connect(&journal, &JournalWriter::opened, &status,
-                         [&status](bool ok, const JournalWriter::History &h) { status.setHistory(ok && h.readable, h.visits, h.failures); });
+        status.follow(&journal);
         QSignalSpy opened(&journal, &JournalWriter::opened);
         journal.open(QStringLiteral("/dev/null/journal.sqlite"));
         QVERIFY(opened.wait());
@@ -201,8 +199,8 @@ private Q_SLOTS:
         acceptAPhoto(kiosk);
         QVERIFY(QFile::exists(printed));
         // Counted from this run on, the journal being gone.
-        QCOMPARE(status.snapshotNow().visits->value(QStringLiteral("printed")), 1);
-        QCOMPARE(status.snapshotNow().journalUp, false);
+        QCOMPARE(status.snapshot().visits->value(QStringLiteral("printed")), 1);
+        QCOMPARE(status.snapshot().journalUp, false);
     }
 };
 

@@ -3,12 +3,12 @@
 #include "models.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
-#include "platform/journal_writer.h"
+#include "operator/journal_writer.h"
 #include "platform/stop_signals.h"
 #include "platform/printer_status.h"
 #include "platform/settings.h"
-#include "status.h"
-#include "status_server.h"
+#include "operator/kiosk_status.h"
+#include "operator/status_server.h"
 #include "visit_tracker.h"
 
 #include <QApplication>
@@ -42,15 +42,9 @@ int main(int argc, char *argv[])
     const Settings &settings = *Settings::shared();
     KioskStatus status({settings.printer(), settings.photoDir(), settings.minFreeBytes()}, PrinterProbe::make());
     JournalWriter journal;
-    QObject::connect(&journal, &JournalWriter::opened, &status, [&status](bool ok, const JournalWriter::History &history) {
-        status.setHistory(ok && history.readable, history.visits, history.failures);
-        if (history.interrupted > 0)
-            Console::line(QStringLiteral("journal: %1 visit(s) left open by the last run closed as interrupted").arg(history.interrupted));
-    });
-    QObject::connect(&journal, &JournalWriter::upChanged, &status, &KioskStatus::setJournalUp);
+    status.follow(&journal);
     journal.open(settings.journalPath());
-    status.setJournal(&journal);
-    StatusServer statusServer(&status);
+    StatusServer statusServer(status.board(), [&journal](StatusServer::SummaryDone done) { journal.readSummary(std::move(done)); });
     if (!settings.statusListen().isEmpty())
         statusServer.listen(settings.statusListen());
 

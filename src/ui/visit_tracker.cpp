@@ -4,10 +4,10 @@
 #include "models.h"
 #include "navigation.h"
 #include "order_provider.h"
-#include "platform/journal_writer.h"
+#include "operator/journal_writer.h"
 #include "preview_image.h"
 #include "screen_of.h"
-#include "status.h"
+#include "operator/kiosk_status.h"
 #include "visit_names.h"
 
 VisitTracker::VisitTracker(PageStack *stack, JournalWriter *journal, KioskStatus *status, QObject *parent)

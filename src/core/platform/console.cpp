@@ -1,8 +1,17 @@
 #include "console.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace {
+// One lock for every thread's lines: the UI thread and the journal's both write, and an
+// operator's grep (or a test) must see each line whole.
+std::mutex &lineLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 Console::Sink &currentSink()
 {
     static Console::Sink sink;
@@ -12,13 +21,15 @@ Console::Sink &currentSink()
 
 void Console::line(const QString &text)
 {
+    QByteArray bytes = text.toUtf8();
+    bytes += '\n';
+    const std::lock_guard<std::mutex> hold(lineLock());
     if (auto &sink = currentSink()) {
         sink(text);
         return;
     }
-    const QByteArray bytes = text.toUtf8();
+    // Text and line end in one write, so no other writer's bytes can come between them.
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
@@ -43,6 +54,7 @@ QString Console::visible(const QString &text)
 
 Console::Sink Console::setSink(Sink sink)
 {
+    const std::lock_guard<std::mutex> hold(lineLock());
     Sink previous = std::move(currentSink());
     currentSink() = std::move(sink);
     return previous;

@@ -23,7 +23,7 @@ void onSignal(int number)
 StopSignals::StopSignals(QObject *parent)
     : QObject(parent)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pipeEnds) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pipeEnds) != 0) {
         Console::line(QStringLiteral("cannot watch for stop signals: a stop ends visits as interrupted at the next start"));
         return;
     }

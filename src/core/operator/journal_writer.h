@@ -1,39 +1,31 @@
 #pragma once
 
+#include "operator/journal.h"
+#include "operator/journal_summary.h"
+#include "operator/journal_worker.h"
+
 #include <QDateTime>
-#include <QMap>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QThread>
-#include <functional>
-
-#include "journal_summary.h"
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
-class JournalWorker;
-
 // Writes the visit journal on a thread of its own, so no tap ever waits on the disk or on
-// another program holding the file. Writes are taken at once and done in order; one that
-// finds the file locked waits its turn and is tried again until it goes through, so no
-// row is lost to a lock. The console hears of trouble once per change, not per write.
+// another program holding the file. Writes are taken at once and done in order; the
+// journal is up only while they commit (see JournalWorker). The console hears of trouble
+// once per change, not per write.
 class JournalWriter : public QObject
 {
     Q_OBJECT
 public:
-    struct Options {
-        int busyTimeoutMs = 250;  // each attempt's wait for a lock
-        int retryMs = 1000;       // then the next attempt
-        int downAfterMs = 5000;   // locked this long: reported down until a write goes through
-        int stopWaitMs = 3000;    // at the end, what is not written by then is left (rows
-                                  // left open are closed "interrupted" at the next start)
-    };
-    struct History {
-        bool readable = false;
-        QMap<QString, qint64> visits;   // by outcome
-        QMap<QString, qint64> failures; // by stage
-        int interrupted = 0;            // visits the last run left open, closed at this start
-    };
+    using Options = JournalWorker::Options;
+    using History = JournalHistory;
+    using SummaryDone = std::function<void(const std::optional<JournalSummary> &)>;
 
     explicit JournalWriter(Options options, QObject *parent = nullptr);
     explicit JournalWriter(QObject *parent = nullptr) : JournalWriter(Options(), parent) {}
@@ -51,12 +43,13 @@ public:
                   const QDateTime &at = QDateTime::currentDateTime());
     void recordFailure(qint64 visit, const QString &stage, const QString &detail, const QDateTime &at = QDateTime::currentDateTime());
 
-    // Reads the operator page's summary on the writer's thread, after the writes taken so
-    // far; done gets it on context's thread (nullopt when the journal cannot be read).
-    void readSummary(QObject *context, std::function<void(const std::optional<JournalSummary> &)> done);
+    // From any thread: reads the operator page's summary on the writer's thread, after the
+    // writes taken so far, and calls done there (nullopt when the journal cannot be read).
+    // Asked again while a reading is under way, the askers share that one reading.
+    void readSummary(SummaryDone done);
 
-    // Writes taken and not yet done or given up.
-    int pending() const { return m_pending.load(); }
+    // Writes taken and not yet committed or given up.
+    int pending() const { return m_pending->load(); }
     bool isUp() const { return m_up; }
 
 Q_SIGNALS:
@@ -64,16 +57,15 @@ Q_SIGNALS:
     void upChanged(bool up);
 
 private:
-    friend class JournalWorker;
     void post(std::function<void(JournalWorker &)> job);
+    void add(JournalWorker::Write write);
 
     QString m_path;
-    Options m_options;
     QThread m_thread;
+    std::shared_ptr<std::atomic<int>> m_pending = std::make_shared<std::atomic<int>>(0);
     JournalWorker *m_worker;
     qint64 m_nextVisit = 0;
-    std::atomic<int> m_pending{0};
     bool m_up = false;
+    std::mutex m_summaryLock;
+    QList<SummaryDone> m_summaryWaiting;
 };
-
-Q_DECLARE_METATYPE(JournalWriter::History)

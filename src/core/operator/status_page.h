@@ -14,9 +14,6 @@ namespace StatusPage {
 // Why the kiosk cannot serve a visitor now; empty when it can.
 QStringList problems(const KioskSnapshot &snapshot, qint64 minFreeBytes);
 QByteArray html(const KioskSnapshot &snapshot, const QDateTime &now);
-// A console line with file paths and addresses taken out, for a page anyone on the booth
-// network may read.
-QString redacted(const QString &line);
 // The headers the page goes with: nothing from outside may load, run or be sniffed.
 const QList<std::pair<QByteArray, QByteArray>> &headers();
 }

@@ -1,6 +1,7 @@
 #include "journal.h"
 
-#include "console.h"
+#include "platform/console.h"
+#include "time_text.h"
 #include "visit_names.h"
 
 #include <QDir>
@@ -79,15 +80,7 @@ int connectionCounter = 0;
 
 Journal::~Journal()
 {
-    if (m_connection.isEmpty())
-        return;
-    QSqlDatabase::database(m_connection, false).close();
-    QSqlDatabase::removeDatabase(m_connection);
-}
-
-QString Journal::timeText(const QDateTime &at)
-{
-    return at.toOffsetFromUtc(at.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    close();
 }
 
 void Journal::fail(const QString &what) const
@@ -95,10 +88,24 @@ void Journal::fail(const QString &what) const
     Console::line(QStringLiteral("journal %1: %2").arg(m_path, what));
 }
 
+void Journal::close()
+{
+    if (m_connection.isEmpty())
+        return;
+    QSqlDatabase::database(m_connection, false).close();
+    QSqlDatabase::removeDatabase(m_connection);
+    m_connection.clear();
+}
+
 bool Journal::open(const QString &path, int busyTimeoutMs, Result *result)
 {
+    close();
     m_path = path;
-    auto done = [result](Result r) {
+    auto done = [this, result](Result r, const QString &why = {}) {
+        if (r != Result::ok) {
+            m_lastError = why;
+            close();
+        }
         if (result)
             *result = r;
         return r == Result::ok;
@@ -107,38 +114,68 @@ bool Journal::open(const QString &path, int busyTimeoutMs, Result *result)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         if (!db.isValid()) {
-            fail(QStringLiteral("no SQLite driver; the kiosk goes on without its journal"));
             QSqlDatabase::removeDatabase(name);
-            return done(Result::failed);
+            return done(Result::failed, QStringLiteral("no SQLite driver"));
         }
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
-        if (!QFileInfo(path).absoluteDir().exists() || !db.open()) {
-            fail(QStringLiteral("cannot be opened (%1); the kiosk goes on without its journal").arg(db.lastError().text()));
+        const bool folder = QFileInfo(path).absoluteDir().exists();
+        if (!folder || !db.open()) {
+            const QString why = folder ? db.lastError().text() : QStringLiteral("its folder is missing");
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
-            return done(Result::failed);
+            return done(Result::failed, QStringLiteral("cannot be opened (%1)").arg(why));
         }
     }
     m_connection = name;
     QString error;
     bool busy = false;
     // WAL lets an operator read while the kiosk writes; NORMAL sync is safe with WAL (a
-    // power cut may lose the last rows, never the file) and keeps each write short.
-    Result r = exec(QStringLiteral("PRAGMA journal_mode=WAL"), {}, &error);
+    // power cut may lose the last rows, never the file) and keeps each write short. SQLite
+    // answers with the mode it took: a file it cannot write stays in its old mode.
+    QString mode;
+    Result r = query(QStringLiteral("PRAGMA journal_mode=WAL"), &mode, &error);
+    if (r == Result::ok && mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        return done(Result::failed, QStringLiteral("cannot be used: WAL did not take (the mode is %1)").arg(mode));
     if (r == Result::ok)
         r = exec(QStringLiteral("PRAGMA synchronous=NORMAL"), {}, &error);
     if (r == Result::ok && !migrate(&error, &busy))
         r = busy ? Result::busy : Result::failed;
-    if (r != Result::ok) {
-        QSqlDatabase::database(m_connection, false).close();
-        QSqlDatabase::removeDatabase(m_connection);
-        m_connection.clear();
-        if (r == Result::failed)
-            fail(QStringLiteral("cannot be used (%1); the kiosk goes on without its journal").arg(error));
-        return done(r);
-    }
+    // A file that opens but cannot be written (read-only, or on a read-only mount) shows
+    // only at its first write: one is made now, so the kiosk knows before a visit does.
+    if (r == Result::ok)
+        r = probeWrite(&error);
+    if (r != Result::ok)
+        return done(r, r == Result::busy ? QStringLiteral("locked by another program") : QStringLiteral("cannot be used (%1)").arg(error));
     return done(Result::ok);
+}
+
+Journal::Result Journal::query(const QString &sql, QString *value, QString *error) const
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (q.exec(sql)) {
+        *value = q.next() ? q.value(0).toString() : QString();
+        return Result::ok;
+    }
+    m_lastError = q.lastError().text();
+    if (error)
+        *error = m_lastError;
+    return isBusy(q.lastError()) ? Result::busy : Result::failed;
+}
+
+Journal::Result Journal::probeWrite(QString *error)
+{
+    QString version;
+    Result r = exec(QStringLiteral("BEGIN IMMEDIATE"), {}, error);
+    if (r == Result::ok)
+        r = query(QStringLiteral("PRAGMA user_version"), &version, error);
+    if (r == Result::ok)
+        r = exec(QStringLiteral("PRAGMA user_version = %1").arg(version.toInt()), {}, error);
+    if (r == Result::ok)
+        r = exec(QStringLiteral("COMMIT"), {}, error);
+    if (r != Result::ok)
+        exec(QStringLiteral("ROLLBACK"), {}, nullptr);
+    return r;
 }
 
 bool Journal::migrate(QString *error, bool *busy)
@@ -202,7 +239,7 @@ Journal::Result Journal::exec(const QString &sql, const QVariantList &values, QS
 Journal::Result Journal::startVisit(const QDateTime &at, qint64 *visit)
 {
     QVariant id;
-    const Result r = exec(QStringLiteral("INSERT INTO visits (started_at) VALUES (?)"), {timeText(at)}, nullptr, &id);
+    const Result r = exec(QStringLiteral("INSERT INTO visits (started_at) VALUES (?)"), {isoLocalTime(at)}, nullptr, &id);
     *visit = r == Result::ok ? id.toLongLong() : 0;
     return r;
 }
@@ -223,7 +260,7 @@ Journal::Result Journal::endVisit(qint64 visit, const QString &outcome, const QS
     Result r = failed ? exec(QStringLiteral("BEGIN IMMEDIATE")) : Result::ok;
     if (r == Result::ok)
         r = exec(QStringLiteral("UPDATE visits SET ended_at = ?, outcome = ?, stage = ?, detail = ? WHERE id = ?"),
-                 {timeText(at), outcome, orNull(stage), orNull(detail), visit});
+                 {isoLocalTime(at), outcome, orNull(stage), orNull(detail), visit});
     if (failed) {
         if (r == Result::ok)
             r = recordFailure(visit, stage, detail, at);
@@ -238,7 +275,7 @@ Journal::Result Journal::endVisit(qint64 visit, const QString &outcome, const QS
 Journal::Result Journal::recordFailure(qint64 visit, const QString &stage, const QString &detail, const QDateTime &at)
 {
     return exec(QStringLiteral("INSERT INTO failures (visit, at, stage, detail) VALUES (?, ?, ?, ?)"),
-                {visit > 0 ? QVariant(visit) : QVariant(), timeText(at), stage, orNull(detail)});
+                {visit > 0 ? QVariant(visit) : QVariant(), isoLocalTime(at), stage, orNull(detail)});
 }
 
 Journal::Result Journal::closeOpenVisits(const QDateTime &at, int *closed)
@@ -247,7 +284,7 @@ Journal::Result Journal::closeOpenVisits(const QDateTime &at, int *closed)
         return Result::failed;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.prepare(QStringLiteral("UPDATE visits SET ended_at = ?, outcome = ? WHERE outcome IS NULL"));
-    query.addBindValue(timeText(at));
+    query.addBindValue(isoLocalTime(at));
     query.addBindValue(Visit::name(Visit::Outcome::interrupted));
     if (!query.exec()) {
         m_lastError = query.lastError().text();

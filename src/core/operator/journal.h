@@ -2,17 +2,26 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
-#include "journal_summary.h"
+#include "operator/journal_summary.h"
+
+// What the journal held when it was opened: the counts an operator's counters go on from.
+struct JournalHistory {
+    bool readable = false;
+    QMap<QString, qint64> visits;   // by outcome
+    QMap<QString, qint64> failures; // by stage
+    int interrupted = 0;            // visits the last run left open, closed at this start
+};
 
 // The visit journal's store: one row a visit and one a failure in a SQLite file, so an
 // operator (and the status endpoint's counters) can tell what happened after a restart.
 // It works on the thread that opened it; the kiosk drives it through JournalWriter, off
-// the UI thread. A journal that cannot be opened says so on the console and the kiosk
-// goes on without it: a visit never fails because of its journal.
+// the UI thread, which tells the console when it cannot be opened or written; a visit never
+// fails because of its journal.
 class Journal
 {
 public:
@@ -26,9 +35,11 @@ public:
     Journal(const Journal &) = delete;
     Journal &operator=(const Journal &) = delete;
 
-    // Opens (creating when missing) and migrates the file; false with a console line when
-    // it cannot be used (busy when another connection held it throughout).
+    // Opens (creating when missing) and migrates the file, and checks that it is in WAL
+    // mode and takes a write; false when it cannot be used (busy when another connection
+    // held it throughout), lastError() telling why.
     bool open(const QString &path, int busyTimeoutMs = 5000, Result *result = nullptr);
+    void close();
     bool isOpen() const { return !m_connection.isEmpty(); }
     QString path() const { return m_path; }
 
@@ -52,14 +63,13 @@ public:
     // The operator page's view of the rows, as of now; nullopt when they cannot be read.
     std::optional<JournalSummary> summary(const QDateTime &now) const;
 
-    // What the last write that did not succeed said; the caller tells the console.
+    // What the last open or write that did not succeed said; the caller tells the console.
     QString lastError() const { return m_lastError; }
-
-    // ISO 8601 local time with its offset, as the rows hold it.
-    static QString timeText(const QDateTime &at);
 
 private:
     Result exec(const QString &sql, const QVariantList &values = {}, QString *error = nullptr, QVariant *insertId = nullptr) const;
+    Result query(const QString &sql, QString *value, QString *error) const;
+    Result probeWrite(QString *error);
     std::optional<QMap<QString, qint64>> counts(const QStringList &names, const QString &sql) const;
     bool migrate(QString *error, bool *busy);
     void fail(const QString &what) const;
@@ -68,3 +78,5 @@ private:
     QString m_connection;
     mutable QString m_lastError;
 };
+
+Q_DECLARE_METATYPE(JournalHistory)

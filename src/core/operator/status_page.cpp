@@ -1,10 +1,10 @@
-#include "status_page.h"
+#include "operator/status_page.h"
 
-#include "status.h"
+#include "operator/kiosk_status.h"
+#include "operator/redaction.h"
 #include "visit_names.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 namespace {
 QString esc(const QString &text)
@@ -27,14 +27,26 @@ QString duration(qint64 seconds)
     return QStringLiteral("%1 min").arg(minutes);
 }
 
-const QHash<QString, QString> &outcomeColours()
+// The page's colour for each outcome, by the outcome's one list of names.
+QString outcomeColour(const QString &outcome)
 {
-    static const QHash<QString, QString> colours{{QStringLiteral("printed"), QStringLiteral("#2e9e4f")},
-                                                 {QStringLiteral("failed"), QStringLiteral("#d93a3a")},
-                                                 {QStringLiteral("abandoned"), QStringLiteral("#e88a1a")},
-                                                 {QStringLiteral("left"), QStringLiteral("#9aa3ad")},
-                                                 {QStringLiteral("interrupted"), QStringLiteral("#8a4fd0")}};
-    return colours;
+    static const QHash<QString, QString> colours = [] {
+        QHash<QString, QString> out;
+        for (const Visit::Outcome o : {Visit::Outcome::printed, Visit::Outcome::failed, Visit::Outcome::abandoned,
+                                       Visit::Outcome::left, Visit::Outcome::interrupted}) {
+            const char *colour = "#9aa3ad";
+            switch (o) {
+            case Visit::Outcome::printed: colour = "#2e9e4f"; break;
+            case Visit::Outcome::failed: colour = "#d93a3a"; break;
+            case Visit::Outcome::abandoned: colour = "#e88a1a"; break;
+            case Visit::Outcome::left: colour = "#9aa3ad"; break;
+            case Visit::Outcome::interrupted: colour = "#8a4fd0"; break;
+            }
+            out.insert(Visit::name(o), QLatin1String(colour));
+        }
+        return out;
+    }();
+    return colours.value(outcome);
 }
 
 bool isBackendStage(const QString &stage)
@@ -68,16 +80,6 @@ svg{width:100%;height:auto;display:block}
 )";
 }
 
-QString StatusPage::redacted(const QString &line)
-{
-    static const QRegularExpression address(QStringLiteral(R"(\b[A-Za-z][A-Za-z0-9+.-]*://\S+)"));
-    // Two segments at least, not inside a tag's "</": /home/k/mirror/x.png, C:\mirror\x.png.
-    static const QRegularExpression path(QStringLiteral(R"((?<![\w<])(?:[A-Za-z]:)?[\\/][\w.-]+(?:[\\/][^\s'"()<>]*)+)"));
-    QString out = line;
-    out.replace(address, QStringLiteral("[address]"));
-    out.replace(path, QStringLiteral("[file]"));
-    return out;
-}
 
 const QList<std::pair<QByteArray, QByteArray>> &StatusPage::headers()
 {
@@ -168,7 +170,7 @@ QByteArray StatusPage::html(const KioskSnapshot &s, const QDateTime &now)
         h += QStringLiteral("<div class=\"cols\"><table id=\"today-visits\"><tr><th colspan=\"2\">Visits</th></tr>");
         for (const QString &outcome : Visit::outcomeNames())
             h += QStringLiteral("<tr data-outcome=\"%1\"><td><span class=\"swatch\" style=\"background:%2\"></span>%1</td><td class=\"n\">%3</td></tr>")
-                     .arg(outcome, outcomeColours().value(outcome))
+                     .arg(outcome, outcomeColour(outcome))
                      .arg(s.journal->todayVisits.value(outcome));
         h += QStringLiteral("</table><table id=\"today-failures\"><tr><th colspan=\"2\">Failures by stage</th></tr>");
         for (const QString &stage : Visit::stageNames())
@@ -212,7 +214,7 @@ QByteArray StatusPage::html(const KioskSnapshot &s, const QDateTime &now)
                          .arg(y, 0, 'f', 1)
                          .arg(barWidth)
                          .arg(height, 0, 'f', 1)
-                         .arg(outcomeColours().value(outcome), hourStart.toString(QStringLiteral("HH:00")));
+                         .arg(outcomeColour(outcome), hourStart.toString(QStringLiteral("HH:00")));
             }
             if (hourStart.time().hour() % 6 == 0)
                 h += QStringLiteral("<text x=\"%1\" y=\"%2\" font-size=\"14\" text-anchor=\"middle\" fill=\"#52606d\">%3</text>")
@@ -223,7 +225,7 @@ QByteArray StatusPage::html(const KioskSnapshot &s, const QDateTime &now)
         }
         h += QStringLiteral("</svg><p class=\"legend\">");
         for (const QString &outcome : Visit::outcomeNames())
-            h += QStringLiteral("<span><span class=\"swatch\" style=\"background:%1\"></span>%2</span>").arg(outcomeColours().value(outcome), outcome);
+            h += QStringLiteral("<span><span class=\"swatch\" style=\"background:%1\"></span>%2</span>").arg(outcomeColour(outcome), outcome);
         h += QStringLiteral("</p>");
     } else {
         h += QStringLiteral("<p class=\"muted\">The journal has not been read.</p>");

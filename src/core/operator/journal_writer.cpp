@@ -1,0 +1,136 @@
+#include "operator/journal_writer.h"
+
+JournalWriter::JournalWriter(Options options, QObject *parent)
+    : QObject(parent)
+    , m_worker(new JournalWorker(options, m_pending))
+{
+    qRegisterMetaType<JournalHistory>();
+    m_thread.setObjectName(QStringLiteral("journal"));
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(m_worker, &JournalWorker::opened, this, &JournalWriter::opened);
+    connect(m_worker, &JournalWorker::upChanged, this, [this](bool up) {
+        if (m_up == up)
+            return;
+        m_up = up;
+        Q_EMIT upChanged(up);
+    });
+    m_thread.start();
+}
+
+JournalWriter::~JournalWriter()
+{
+    // Waited for, so the last writes are tried before the thread stops; bounded by
+    // stopWaitMs. The event loop is over by now.
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->finish(); }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void JournalWriter::post(std::function<void(JournalWorker &)> job)
+{
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, job = std::move(job)] { job(*worker); });
+}
+
+void JournalWriter::add(JournalWorker::Write write)
+{
+    ++*m_pending;
+    post([write = std::move(write)](JournalWorker &w) { w.add(write); });
+}
+
+void JournalWriter::open(const QString &path)
+{
+    m_path = path;
+    post([path](JournalWorker &w) { w.open(path); });
+}
+
+namespace {
+using Rows = JournalWorker::Rows;
+using Outcome = std::optional<Journal::Result>;
+
+// A write to a visit's row; nothing when the row was never kept.
+template<typename F>
+JournalWorker::Write forVisit(qint64 visit, F f)
+{
+    return [visit, f](Journal &journal, Rows &rows) -> Outcome {
+        const auto it = rows.find(visit);
+        if (it == rows.end())
+            return std::nullopt;
+        return f(journal, *it);
+    };
+}
+}
+
+qint64 JournalWriter::startVisit(const QDateTime &at)
+{
+    const qint64 visit = ++m_nextVisit;
+    add([visit, at](Journal &journal, Rows &rows) -> Outcome {
+        qint64 row = 0;
+        const Journal::Result r = journal.startVisit(at, &row);
+        if (r == Journal::Result::ok)
+            rows.insert(visit, {row, at, {}, {}});
+        return r;
+    });
+    return visit;
+}
+
+void JournalWriter::setPhoto(qint64 visit, const QString &photo)
+{
+    add(forVisit(visit, [photo](Journal &j, JournalWorker::VisitRow &v) {
+        const Journal::Result r = j.setPhoto(v.row, photo);
+        if (r == Journal::Result::ok)
+            v.photo = photo;
+        return r;
+    }));
+}
+
+void JournalWriter::setSheet(qint64 visit, const QString &sheet)
+{
+    add(forVisit(visit, [sheet](Journal &j, JournalWorker::VisitRow &v) {
+        const Journal::Result r = j.setSheet(v.row, sheet);
+        if (r == Journal::Result::ok)
+            v.sheet = sheet;
+        return r;
+    }));
+}
+
+void JournalWriter::endVisit(qint64 visit, const QString &outcome, const QString &stage, const QString &detail, const QDateTime &at)
+{
+    add([=](Journal &j, Rows &rows) -> Outcome {
+        const auto it = rows.find(visit);
+        if (it == rows.end())
+            return std::nullopt;
+        const Journal::Result r = j.endVisit(it->row, outcome, stage, detail, at);
+        if (r == Journal::Result::ok)
+            rows.erase(it); // ended: a new file will not need it again
+        return r;
+    });
+}
+
+void JournalWriter::recordFailure(qint64 visit, const QString &stage, const QString &detail, const QDateTime &at)
+{
+    add([=](Journal &j, Rows &rows) -> Outcome {
+        const auto it = rows.constFind(visit);
+        return j.recordFailure(it == rows.cend() ? 0 : it->row, stage, detail, at);
+    });
+}
+
+void JournalWriter::readSummary(SummaryDone done)
+{
+    {
+        const std::lock_guard<std::mutex> hold(m_summaryLock);
+        m_summaryWaiting.append(std::move(done));
+        if (m_summaryWaiting.size() > 1)
+            return; // a reading is under way: this asker gets its answer too
+    }
+    QMetaObject::invokeMethod(m_worker, [this, worker = m_worker] {
+        const std::optional<JournalSummary> summary = worker->summary();
+        QList<SummaryDone> waiting;
+        {
+            const std::lock_guard<std::mutex> hold(m_summaryLock);
+            waiting.swap(m_summaryWaiting);
+        }
+        for (const SummaryDone &d : waiting)
+            d(summary);
+    });
+}
