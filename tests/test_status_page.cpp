@@ -6,6 +6,7 @@
 #include "operator/journal.h"
 #include "operator/journal_writer.h"
 #include "operator/kiosk_status.h"
+#include "operator/redaction.h"
 #include "operator/status_page.h"
 #include "operator/status_server.h"
 #include "support/fixed_printer.h"
@@ -57,6 +58,41 @@ class TestStatusPage : public QObject
     }
 
 private Q_SLOTS:
+    // Paths in console lines, as the kiosk meets them on Windows and Linux: no part of a
+    // name reaches the page, whatever it holds; what is not a path stays.
+    void redactionHoldsForAnyPath_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("shown");
+        const QString file = QStringLiteral("[file]");
+        QTest::newRow("drive, spaces") << "C:/Users/Booth One/Pictures/x.png" << file;
+        QTest::newRow("drive, backslashes, then text") << "capture: C:\\Users\\Booth One\\Pictures\\x.png: not written"
+                                                       << "capture: [file]: not written";
+        QTest::newRow("UNC") << "\\\\booth-nas\\photos\\Booth One\\x.png" << file;
+        QTest::newRow("UNC with slashes") << "copy to //booth-nas/photos/x.png failed" << "copy to [file]";
+        QTest::newRow("non-ASCII") << "/home/kiosk/Фото/снимок 1.png" << file;
+        QTest::newRow("file address, escaped") << "open file:///C:/Users/Booth%20One/x.png" << "open [file]";
+        QTest::newRow("file address, spaces") << "open file:///home/k/My Photos/x.png (gone)" << "open [file] (gone)";
+        QTest::newRow("home") << "~/mirror/Booth One/x.png" << file;
+        QTest::newRow("quoted") << "lp: \"/var/lib/mirror kiosk/x.png\" not found" << "lp: \"[file]\" not found";
+        QTest::newRow("print error") << "print program exit code 1: lp: Error - /tmp/a b.png: No such file"
+                                     << "print program exit code 1: lp: Error - [file]: No such file";
+        QTest::newRow("path then address") << "/root/mirror/x.png https://u.example.com/KEY.png" << "[file] [address]";
+        QTest::newRow("address") << "order_details unknown: https://u.example.com/KEY.png" << "order_details unknown: [address]";
+        QTest::newRow("not paths") << "status/listen: 127.0.0.1:9180 and/or 12/16 at 10:00" << "status/listen: 127.0.0.1:9180 and/or 12/16 at 10:00";
+    }
+
+    void redactionHoldsForAnyPath()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, shown);
+        const QString out = redacted(line);
+        QCOMPARE(out, shown);
+        for (const char *tail : {"Booth", "One", "Pictures", "x.png", "nas", "Photos", "mirror kiosk", "a b.png"})
+            QVERIFY2(!out.contains(QLatin1String(tail)), tail);
+        QVERIFY(!out.contains(QStringLiteral("Фото")) && !out.contains(QStringLiteral("снимок")));
+    }
+
     void pageTellsWhatTheJournalAndMetricsSay()
     {
         const QString file = dir.filePath(QStringLiteral("journal.sqlite"));

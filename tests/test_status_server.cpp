@@ -17,7 +17,53 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
+// A plain socket from a source address of the test's choosing (any of 127/8), so that one
+// "phone" can be told from another on loopback.
+int connectFrom(const char *source, quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from = {};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof(from));
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof(to)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    timeval limit{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+    return fd;
+}
+
+// Everything the server sends until it closes (or 5 s of silence).
+QByteArray readToEnd(int fd)
+{
+    QByteArray out;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+        out.append(buffer, n);
+    return out;
+}
+
+// True when the server has closed the connection (within 5 s).
+bool closedByServer(int fd)
+{
+    char c = 0;
+    return ::recv(fd, &c, 1, 0) == 0;
+}
+
 struct Answer {
     int status = 0;
     QByteArray body;
@@ -198,6 +244,147 @@ private Q_SLOTS:
         StatusServer server(kiosk.board(), {});
         QVERIFY(server.listen(QStringLiteral("127.0.0.1:0")));
         QCOMPARE(fetch(method, server.port(), path).status, status);
+    }
+
+    // A request with a body, or of another method, is refused from its head: the body is
+    // never read, and the connection is closed.
+    void bodiesAreRefusedBeforeTheyAreRead_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("status");
+        QTest::newRow("POST of 300 MB") << QByteArray("POST /metrics HTTP/1.1\r\nHost: k\r\nContent-Length: 314572800\r\n\r\n") << QByteArray(" 405 ");
+        QTest::newRow("GET with a body") << QByteArray("GET /metrics HTTP/1.1\r\nHost: k\r\nContent-Length: 314572800\r\n\r\n") << QByteArray(" 413 ");
+        QTest::newRow("GET, chunked") << QByteArray("GET / HTTP/1.1\r\nHost: k\r\nTransfer-Encoding: chunked\r\n\r\n") << QByteArray(" 413 ");
+    }
+
+    void bodiesAreRefusedBeforeTheyAreRead()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, status);
+        KioskStatus kiosk({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<FixedPrinter>());
+        StatusServer server(kiosk.board(), {});
+        QVERIFY(server.listen(QStringLiteral("127.0.0.1:0")));
+        const int fd = connectFrom("127.0.0.1", server.port());
+        QVERIFY(fd >= 0);
+        QCOMPARE(::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL), ssize_t(head.size()));
+        // Some of the body; the answer comes without waiting for the rest.
+        const QByteArray chunk(64 * 1024, 'x');
+        ::send(fd, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const QByteArray answer = readToEnd(fd);
+        ::close(fd);
+        QVERIFY2(answer.startsWith("HTTP/1.1") && answer.contains(status), answer.constData());
+        QVERIFY(answer.contains("Connection: close"));
+    }
+
+    // Connections are capped per address and in all, heads must come in time, and idle
+    // ones are closed; a well-behaved client from another address is answered throughout.
+    void aHostileClientCannotWearItDown()
+    {
+        KioskStatus kiosk({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<FixedPrinter>());
+        StatusServer::Limits limits;
+        limits.connections = 20;
+        limits.perClient = 4;
+        limits.headMs = 600;
+        limits.idleSeconds = 1;
+        StatusServer server(kiosk.board(), {}, limits);
+        QVERIFY(server.listen(QStringLiteral("127.0.0.1:0")));
+        const quint16 port = server.port();
+
+        // Idle connections from one phone: four are held, the rest closed at once.
+        QList<int> idle;
+        for (int i = 0; i < 10; ++i)
+            idle << connectFrom("127.0.0.2", port);
+        QTest::qWait(200);
+        int refused = 0;
+        for (const int fd : idle) {
+            char c = 0;
+            if (::recv(fd, &c, 1, MSG_DONTWAIT) == 0)
+                ++refused;
+        }
+        QCOMPARE(refused, 6);
+        const QByteArray get = "GET /metrics HTTP/1.1\r\nHost: k\r\nConnection: close\r\n\r\n";
+        int good = connectFrom("127.0.0.1", port);
+        ::send(good, get.constData(), size_t(get.size()), MSG_NOSIGNAL);
+        QVERIFY(readToEnd(good).startsWith("HTTP/1.1 200"));
+        ::close(good);
+
+        // A head that trickles in is cut at its limit, not at each byte's idle limit.
+        const int slow = connectFrom("127.0.0.3", port);
+        QElapsedTimer since;
+        since.start();
+        bool cut = false;
+        for (const char c : QByteArray("GET /metrics HTTP/1.1\r\nHost: k\r\nX-Slow: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")) {
+            if (::send(slow, &c, 1, MSG_NOSIGNAL) != 1) {
+                cut = true;
+                break;
+            }
+            char r = 0;
+            if (::recv(slow, &r, 1, MSG_DONTWAIT) == 0) {
+                cut = true;
+                break;
+            }
+            QThread::msleep(100);
+        }
+        QVERIFY(cut);
+        QVERIFY2(since.elapsed() < 2500, qPrintable(QString::number(since.elapsed())));
+        ::close(slow);
+
+        // The idle ones go after the idle limit.
+        for (const int fd : idle) {
+            QVERIFY(closedByServer(fd));
+            ::close(fd);
+        }
+        good = connectFrom("127.0.0.2", port);
+        ::send(good, get.constData(), size_t(get.size()), MSG_NOSIGNAL);
+        QVERIFY(readToEnd(good).startsWith("HTTP/1.1 200")); // the phone's places are free again
+        ::close(good);
+    }
+
+    // Only the page reads the journal, and requests that come while it is being read share
+    // the reading; HEAD is answered like GET, without a body.
+    void onlyThePageReadsTheJournalOnceForAll()
+    {
+        KioskStatus kiosk({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<FixedPrinter>());
+        std::atomic<int> reads{0};
+        std::mutex lock;
+        QList<StatusServer::SummaryDone> asked;
+        StatusServer server(kiosk.board(), [&](StatusServer::SummaryDone done) {
+            ++reads;
+            const std::lock_guard<std::mutex> hold(lock);
+            asked << done;
+        });
+        QVERIFY(server.listen(QStringLiteral("127.0.0.1:0")));
+        for (const char *path : {"/metrics", "/status"}) {
+            const QByteArray head = QByteArray("HEAD ") + path + " HTTP/1.1\r\nHost: k\r\nConnection: close\r\n\r\n";
+            const int fd = connectFrom("127.0.0.1", server.port());
+            ::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL);
+            const QByteArray answer = readToEnd(fd);
+            ::close(fd);
+            QVERIFY(answer.startsWith("HTTP/1.1 200"));
+            QVERIFY(answer.endsWith("\r\n\r\n")); // no body
+        }
+        QCOMPARE(reads.load(), 0);
+
+        QList<int> pages;
+        const QByteArray get = "GET / HTTP/1.1\r\nHost: k\r\nConnection: close\r\n\r\n";
+        for (int i = 0; i < 6; ++i) {
+            pages << connectFrom(i < 3 ? "127.0.0.1" : "127.0.0.4", server.port());
+            ::send(pages.last(), get.constData(), size_t(get.size()), MSG_NOSIGNAL);
+        }
+        QTRY_COMPARE(reads.load(), 1);
+        QTest::qWait(300);
+        QCOMPARE(reads.load(), 1); // the others wait for that one reading
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            for (const auto &done : asked)
+                done(JournalSummary{});
+        }
+        for (const int fd : pages) {
+            const QByteArray answer = readToEnd(fd);
+            ::close(fd);
+            QVERIFY(answer.startsWith("HTTP/1.1 200"));
+            QVERIFY(answer.contains("<html"));
+        }
     }
 
     void malformedAddressIsSaidAndLeftOut_data()

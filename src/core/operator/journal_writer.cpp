@@ -117,20 +117,5 @@ void JournalWriter::recordFailure(qint64 visit, const QString &stage, const QStr
 
 void JournalWriter::readSummary(SummaryDone done)
 {
-    {
-        const std::lock_guard<std::mutex> hold(m_summaryLock);
-        m_summaryWaiting.append(std::move(done));
-        if (m_summaryWaiting.size() > 1)
-            return; // a reading is under way: this asker gets its answer too
-    }
-    QMetaObject::invokeMethod(m_worker, [this, worker = m_worker] {
-        const std::optional<JournalSummary> summary = worker->summary();
-        QList<SummaryDone> waiting;
-        {
-            const std::lock_guard<std::mutex> hold(m_summaryLock);
-            waiting.swap(m_summaryWaiting);
-        }
-        for (const SummaryDone &d : waiting)
-            d(summary);
-    });
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, done = std::move(done)] { done(worker->summary()); });
 }

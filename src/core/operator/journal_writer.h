@@ -12,7 +12,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 // Writes the visit journal on a thread of its own, so no tap ever waits on the disk or on
@@ -45,7 +44,6 @@ public:
 
     // From any thread: reads the operator page's summary on the writer's thread, after the
     // writes taken so far, and calls done there (nullopt when the journal cannot be read).
-    // Asked again while a reading is under way, the askers share that one reading.
     void readSummary(SummaryDone done);
 
     // Writes taken and not yet committed or given up.
@@ -66,6 +64,4 @@ private:
     JournalWorker *m_worker;
     qint64 m_nextVisit = 0;
     bool m_up = false;
-    std::mutex m_summaryLock;
-    QList<SummaryDone> m_summaryWaiting;
 };

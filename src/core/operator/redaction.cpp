@@ -4,8 +4,9 @@
 
 namespace {
 // Where a path's text ends: a quote or angle bracket, a control character, ": ", "; " or
-// " (" (how the kiosk's own lines go on after a path), or the end of the line.
-const QString pathEnd = QStringLiteral(R"((?=["'<>|`\x00-\x1f]|[:;] | \(|$))");
+// " (" (how the kiosk's own lines go on after a path), an address already taken out, or
+// the end of the line.
+const QString pathEnd = QStringLiteral(R"((?=["'<>|`\x00-\x1f]|[:;] | \(| \[address\]|$))");
 }
 
 QString redacted(const QString &line)

@@ -9,7 +9,45 @@
 
 #include <QJsonDocument>
 
+#include <memory>
+#include <mutex>
+
 namespace {
+// One reading of the journal for every page asked for while it is under way: a burst of
+// requests costs the journal's thread one read, never a queue of them ahead of the writes.
+class SharedReading : public std::enable_shared_from_this<SharedReading>
+{
+public:
+    explicit SharedReading(StatusServer::SummarySource source)
+        : m_source(std::move(source))
+    {
+    }
+    void ask(StatusServer::SummaryDone done)
+    {
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            m_waiting.append(std::move(done));
+            if (m_waiting.size() > 1)
+                return;
+        }
+        // Kept alive by the reading: the endpoint may be gone when the journal answers.
+        m_source([self = shared_from_this()](const std::optional<JournalSummary> &summary) {
+            QList<StatusServer::SummaryDone> waiting;
+            {
+                const std::lock_guard<std::mutex> hold(self->m_lock);
+                waiting.swap(self->m_waiting);
+            }
+            for (const auto &d : waiting)
+                d(summary);
+        });
+    }
+
+private:
+    StatusServer::SummarySource m_source;
+    std::mutex m_lock;
+    QList<StatusServer::SummaryDone> m_waiting;
+};
+
 HttpEngine::Answer page(QByteArray type, QByteArray body)
 {
     return {200, std::move(type), std::move(body), {}};
@@ -68,7 +106,8 @@ bool StatusServer::bind()
     });
     // The operator's page, for a person with a phone: the only answer that reads the
     // journal, and a reading under way is shared by everyone who asks meanwhile.
-    routes.insert(QByteArrayLiteral("/"), [board = m_board, summaries = m_summaries](const HttpEngine::Reply &reply) {
+    auto reading = m_summaries ? std::make_shared<SharedReading>(m_summaries) : nullptr;
+    routes.insert(QByteArrayLiteral("/"), [board = m_board, reading](const HttpEngine::Reply &reply) {
         auto answer = [board, reply](const std::optional<JournalSummary> &summary) {
             KioskSnapshot s = board->latest();
             s.journal = summary;
@@ -76,8 +115,8 @@ bool StatusServer::bind()
             a.headers = StatusPage::headers();
             reply(a);
         };
-        if (summaries)
-            summaries(answer);
+        if (reading)
+            reading->ask(answer);
         else
             answer(std::nullopt);
     });
