@@ -123,6 +123,36 @@ private Q_SLOTS:
         QTRY_VERIFY(kiosk.top<HomePage>());
     }
 
+    // A capture that outlasts the wait (a helper ended at its limit, say) gives the visitor
+    // the whole wait again from the moment the page takes taps, not what was left of it.
+    void theWaitStartsAfreshWhenTheCaptureEnds()
+    {
+        KioskFixture kiosk;
+        QTemporaryDir dir;
+        ConsoleCapture console;
+        CameraPage::Options o;
+        o.browser = false;
+        o.veilMs = 0;
+        o.tickMs = 1;
+        o.captureProgram = QStringLiteral("/bin/sleep");
+        o.captureArguments = {QStringLiteral("1.5")}; // and writes no photo
+        o.photoDir = dir.path();
+        auto *camera = new CameraPage(QStringLiteral("x"), o);
+        navP(camera);
+        IdleReturn idle(kiosk.stack, 1000);
+        QTRY_VERIFY(!camera->state().isLoading);
+        QElapsedTimer since;
+        since.start();
+        camera->decreaseCount();
+        QSignalSpy ready(camera, &CameraPage::readyAgain);
+        QVERIFY(ready.wait(5000));
+        const qint64 readyAt = since.elapsed();
+        QTest::qWait(int(qMax<qint64>(0, 2300 - since.elapsed())));
+        if (since.elapsed() < readyAt + 1000)
+            QCOMPARE(kiosk.stack->top(), camera); // still there: its wait began when it was ready
+        QTRY_VERIFY_WITH_TIMEOUT(kiosk.top<HomePage>(), 5000);
+    }
+
     // A countdown that ends in a photo starts the wait again: the preview gets its full time.
     void theWaitStartsAgainAfterAPhoto()
     {

@@ -3,6 +3,12 @@
 // it asks the visitor, and that nothing of one visit's browsing reaches the next.
 // Run once on the software path and once on the OpenGL path (KIOSK_GPU=1).
 #include "image_provider.h"
+#include "operator/journal_writer.h"
+#include "operator/kiosk_status.h"
+#include "support/fixed_printer.h"
+#include "support/sqlite_probe.h"
+#include "select_gender.h"
+#include "visit_tracker.h"
 #include "permission_dialog.h"
 #include "platform/runtime.h"
 #include "platform/web_view_host.h"
@@ -17,6 +23,8 @@
 #include <QQuickWidget>
 #include <QScreen>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 HttpReply page(const QByteArray &html, QList<std::pair<QByteArray, QByteArray>> headers = {})
@@ -39,6 +47,40 @@ QString runScript(WebViewHost *host, const QString &script)
     if (!QTest::qWaitFor([&] { return out.has_value(); }, 10000))
         return QStringLiteral("(no answer)");
     return *out;
+}
+
+// The render processes of this test's browser: the processes its zygotes forked (they keep
+// the zygote's command line).
+QList<qint64> rendererPids()
+{
+    QList<qint64> out;
+    const qint64 self = QCoreApplication::applicationPid();
+    auto parentOf = [](qint64 pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return qint64(0);
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 1 ? fields[1].toLongLong() : qint64(0);
+    };
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains("QtWebEngineProcess"))
+            continue;
+        if (parentOf(pid) == self)
+            continue; // a zygote itself
+        for (qint64 p = parentOf(pid); p > 1; p = parentOf(p)) {
+            if (p == self) {
+                out << pid;
+                break;
+            }
+        }
+    }
+    return out;
 }
 
 QImage screenShot()
@@ -69,9 +111,10 @@ class TestWebViewXvfb : public QObject
 
     QTemporaryDir dir;
 
-    CameraPage *openTryOn(const QString &link, int veilMs = 60'000)
+    CameraPage *openTryOn(const QString &link, int veilMs = 60'000, int pageReloads = 2)
     {
         CameraPage::Options o;
+        o.pageReloads = pageReloads;
         o.veilMs = veilMs;
         o.tickMs = 100;
         o.photoDir = dir.path();
@@ -241,6 +284,51 @@ private Q_SLOTS:
         QCOMPARE(runScript(host(camera), QStringLiteral("location.pathname")), QStringLiteral("/"));
         for (const HttpRequest &r : web.requests())
             QVERIFY2(r.path() != QLatin1String("/other"), "the pop-up's page was loaded");
+    }
+
+    // The page's render process killed mid-visit (as by the out-of-memory killer): the page
+    // is loaded again behind the veil, the failure journalled and counted; killed once more
+    // than the kiosk reloads, the visitor is back on the screen before.
+    void aKilledRenderProcessIsLoadedAgainThenLeft()
+    {
+        HttpTestServer web([](const HttpRequest &) { return page("<!doctype html><script>document.title='drawn'</script>"); });
+        KioskFixture kiosk(QGuiApplication::primaryScreen()->size());
+        WindowMode::apply(&kiosk.window);
+        JournalWriter journal;
+        KioskStatus status({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<FixedPrinter>());
+        status.follow(&journal);
+        QSignalSpy opened(&journal, &JournalWriter::opened);
+        journal.open(dir.filePath(QStringLiteral("tryon-journal.sqlite")));
+        QVERIFY(opened.wait());
+        VisitTracker tracker(kiosk.stack, &journal, &status);
+        ConsoleCapture console;
+        auto *before = new SelectGender;
+        navP(before);
+        CameraPage *camera = openTryOn(QStringLiteral("http://127.0.0.1:%1/").arg(web.port()), 60'000, 1);
+        QPointer<CameraPage> alive(camera);
+        QSignalSpy failed(camera, &CameraPage::tryOnFailed);
+        QTRY_VERIFY_WITH_TIMEOUT(pageDrawn(camera), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rendererPids().isEmpty(), 10000);
+        const qsizetype loads = web.requests().size();
+
+        for (const qint64 pid : rendererPids())
+            ::kill(pid_t(pid), SIGKILL);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
+        QVERIFY(console.lines.join(QLatin1Char('\n')).contains(QLatin1String("the web view's render process ")));
+        QVERIFY(camera->state().isLoading); // the veil is back while the page loads again
+        QTRY_VERIFY_WITH_TIMEOUT(pageDrawn(camera), 30000);
+        QVERIFY(web.requests().size() > loads);
+        QCOMPARE(kiosk.stack->top(), camera);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!rendererPids().isEmpty(), 10000);
+        for (const qint64 pid : rendererPids())
+            ::kill(pid_t(pid), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(kiosk.stack->top() == before, 10000);
+        QVERIFY(console.lines.contains(QStringLiteral("the try-on page ended 2 times: back to the outfits")));
+        QCOMPARE(status.snapshot().failures->value(QStringLiteral("tryon")), 2);
+        QTRY_COMPARE(journal.pending(), 0);
+        QCOMPARE(scalar(journal.path(), QStringLiteral("SELECT COUNT(*) FROM failures WHERE stage = 'tryon'")).toInt(), 2);
+        QTRY_VERIFY(!alive);
     }
 
     // A camera request of the page asks the visitor, and the answer reaches the page.

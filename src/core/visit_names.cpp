@@ -14,7 +14,8 @@ const QStringList &outcomeNames()
 const QStringList &stageNames()
 {
     static const QStringList names{QStringLiteral("order"), QStringLiteral("upload"), QStringLiteral("order_details"),
-                                   QStringLiteral("sheet"), QStringLiteral("print"),  QStringLiteral("capture")};
+                                   QStringLiteral("sheet"), QStringLiteral("print"),  QStringLiteral("capture"),
+                                   QStringLiteral("tryon")};
     return names;
 }
 

@@ -7,7 +7,7 @@
 // the console name them. These lists are the only place the names are written.
 namespace Visit {
 enum class Outcome { printed, failed, abandoned, left, interrupted };
-enum class Stage { order, upload, orderDetails, sheet, print, capture };
+enum class Stage { order, upload, orderDetails, sheet, print, capture, tryon };
 
 QString name(Outcome outcome);
 QString name(Stage stage);

@@ -65,6 +65,7 @@ CameraPage::CameraPage(QString link, Options options, QWidget *parent)
         m_state.webController = m_host;
         connect(m_host, &WebViewHost::permissionRequested, this,
                 [this](const QUrl &origin, int qtFeature, WebViewHost::Feature feature) { _onPermissionRequested(origin, qtFeature, int(feature)); });
+        connect(m_host, &WebViewHost::renderProcessGone, this, &CameraPage::renderProcessGone);
     }
     m_overlay = new CaptureOverlay(this, m_options.doubleTapMs);
     m_veilTimer.setSingleShot(true);
@@ -232,12 +233,40 @@ void CameraPage::captureEnded(const QString &photo, const QString &failure)
     // The layers come back; without a photo the page is Ready for another tap.
     m_state.showOverlay = true;
     redraw();
+    Q_EMIT readyAgain();
     if (photo.isEmpty()) {
         Q_EMIT captureFailed(failure);
         return;
     }
     navP(new PreviewImage(photo));
     Q_EMIT captureFinished(photo);
+}
+
+void CameraPage::renderProcessGone(const QString &why)
+{
+    if (m_closed)
+        return;
+    Q_EMIT tryOnFailed(why);
+    // A dead page must not be photographed: a countdown stops, and the page is loaded
+    // again behind the veil, a few times; past that the visitor picks again.
+    if (m_state.isCounting) {
+        cancelCountdown();
+        m_state.isCounting = false;
+        m_state.count = 5;
+        Q_EMIT readyAgain();
+    }
+    if (m_reloads >= m_options.pageReloads) {
+        Console::line(QStringLiteral("the try-on page ended %1 times: back to the outfits").arg(m_reloads + 1));
+        closeSelf();
+        return;
+    }
+    ++m_reloads;
+    Console::line(QStringLiteral("loading the try-on page again (%1 of %2)").arg(m_reloads).arg(m_options.pageReloads));
+    m_state.isLoading = true;
+    redraw();
+    m_veilTimer.start();
+    if (m_host)
+        m_host->reload();
 }
 
 void CameraPage::closeSelf()

@@ -26,6 +26,8 @@ public:
         QStringList captureArguments; // "{path}" is replaced by the photo's path
         QString photoDir;
         int captureTimeoutMs = 20'000; // a capture program still running then is ended
+        int pageReloads = 2;           // a page whose render process ended is loaded again
+                                       // this often, then the visitor goes back a screen
 
         static Options fromSettings();
     };
@@ -67,6 +69,10 @@ Q_SIGNALS:
     void captureFinished(const QString &path);
     // The capture gave no photo that can be shown: the console line why.
     void captureFailed(const QString &line);
+    // The try-on page's render process ended: the console line why.
+    void tryOnFailed(const QString &line);
+    // Counting down or capturing is over and the page takes taps again.
+    void readyAgain();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -81,6 +87,7 @@ private:
     void redraw();
     // photo empty: none to preview, failure says why.
     void captureEnded(const QString &photo, const QString &failure);
+    void renderProcessGone(const QString &why);
 
     QString m_link;
     Options m_options;
@@ -91,4 +98,5 @@ private:
     QList<QPointer<PermissionDialog>> m_dialogs;
     bool m_shownOnce = false;
     bool m_closed = false;
+    int m_reloads = 0;
 };

@@ -17,8 +17,17 @@ IdleReturn::IdleReturn(PageStack *stack, int idleMs, QObject *parent)
     m_timer.setSingleShot(true);
     m_timer.setInterval(idleMs);
     connect(&m_timer, &QTimer::timeout, this, &IdleReturn::expired);
-    // A new screen counts as something happening: the wait starts again with it.
-    connect(stack, &PageStack::pagesChanged, &m_timer, qOverload<>(&QTimer::start));
+    // A new screen counts as something happening: the wait starts again with it. So does
+    // the end of a countdown or capture: the visitor gets the whole wait from then on.
+    auto follow = [this] {
+        if (auto *camera = m_stack ? qobject_cast<CameraPage *>(m_stack->top()) : nullptr)
+            connect(camera, &CameraPage::readyAgain, &m_timer, qOverload<>(&QTimer::start), Qt::UniqueConnection);
+    };
+    connect(stack, &PageStack::pagesChanged, this, [this, follow] {
+        m_timer.start();
+        follow();
+    });
+    follow();
     QCoreApplication::instance()->installEventFilter(this);
     m_timer.start();
 }

@@ -19,11 +19,6 @@ VisitTracker::VisitTracker(PageStack *stack, JournalWriter *journal, KioskStatus
     connect(stack, &PageStack::pagesChanged, this, &VisitTracker::pagesChanged);
 }
 
-QString VisitTracker::screenOf(QWidget *page)
-{
-    return Screens::name(::screenOf(page));
-}
-
 void VisitTracker::end(const QString &outcome, const QString &stage, const QString &detail, const QString &sheet)
 {
     if (!m_open)
@@ -76,8 +71,10 @@ void VisitTracker::pagesChanged()
         if (m_status)
             m_status->warnIfDiskLow();
     }
-    if (auto *camera = qobject_cast<CameraPage *>(top))
+    if (auto *camera = qobject_cast<CameraPage *>(top)) {
         connect(camera, &CameraPage::captureFailed, this, &VisitTracker::captureFailed, Qt::UniqueConnection);
+        connect(camera, &CameraPage::tryOnFailed, this, &VisitTracker::tryOnFailed, Qt::UniqueConnection);
+    }
     if (auto *preview = qobject_cast<PreviewImage *>(top)) {
         if (m_journal)
             m_journal->setPhoto(m_visit, preview->imagePath());
@@ -88,9 +85,18 @@ void VisitTracker::pagesChanged()
 
 void VisitTracker::captureFailed(const QString &line)
 {
-    // A capture that gave no photo ends no visit (the visitor may tap again) but is a
-    // failure the operator should see.
-    const QString stage = Visit::name(Visit::Stage::capture);
+    failedAt(Visit::name(Visit::Stage::capture), line);
+}
+
+void VisitTracker::tryOnFailed(const QString &line)
+{
+    failedAt(Visit::name(Visit::Stage::tryon), line);
+}
+
+void VisitTracker::failedAt(const QString &stage, const QString &line)
+{
+    // Such a failure ends no visit (the visitor may tap again, or pick again) but is one
+    // the operator should see.
     if (m_journal)
         m_journal->recordFailure(m_open ? m_visit : 0, stage, line);
     if (m_status) {

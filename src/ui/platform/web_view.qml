@@ -8,6 +8,7 @@ Item {
 
     function load(address) { web.url = address }
     function answer(origin, feature, granted) { web.grantFeaturePermission(origin, feature, granted) }
+    function reload() { web.reload() }
     function run(script, id) { web.runJavaScript(script, function(result) { host.scriptAnswered(id, result) }) }
 
     WebEngineView {
@@ -41,7 +42,7 @@ Item {
             if (info.status === WebEngineView.LoadFailedStatus)
                 host.pageFailed(info.url, info.errorString)
         }
-        onRenderProcessTerminated: function(status, code) { host.renderProcessEnded(code) }
+        onRenderProcessTerminated: function(status, code) { host.renderProcessEnded(status, code) }
         // A new window is never opened: the request is left unanswered.
         onNewWindowRequested: function(request) { host.popUpDenied(request.requestedUrl) }
     }

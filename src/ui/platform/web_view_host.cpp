@@ -95,9 +95,21 @@ void WebViewHost::pageFailed(const QUrl &url, const QString &error)
     Console::line(QStringLiteral("the try-on page did not load: %1 (%2)").arg(url.toString(), error));
 }
 
-void WebViewHost::renderProcessEnded(int exitCode)
+void WebViewHost::renderProcessEnded(int status, int exitCode)
 {
-    Console::line(QStringLiteral("the web view's render process ended (exit code %1)").arg(exitCode));
+    // WebEngineView.RenderProcessTerminationStatus, in its order.
+    static const char *const kinds[] = {"ended", "ended abnormally", "crashed", "was killed"};
+    const QString why = QStringLiteral("the web view's render process %1 (exit code %2)")
+                            .arg(QLatin1String(status >= 0 && status < 4 ? kinds[status] : kinds[1]))
+                            .arg(exitCode);
+    Console::line(why);
+    Q_EMIT renderProcessGone(why);
+}
+
+void WebViewHost::reload()
+{
+    if (QQuickItem *root = m_surface ? m_surface->rootObject() : nullptr)
+        QMetaObject::invokeMethod(root, "reload");
 }
 
 void WebViewHost::popUpDenied(const QUrl &url)

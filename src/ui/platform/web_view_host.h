@@ -38,6 +38,8 @@ public:
     enum class Feature { microphone, camera, cameraAndMicrophone, geoLocation, notifications, other };
     // Answers a request reported by permissionRequested; granted false denies it.
     void answer(const QUrl &origin, int qtFeature, bool granted);
+    // Loads the page again (after its render process ended).
+    void reload();
     // Runs script in the page; done gets its result (nothing when the page has gone).
     void runJavaScript(const QString &script, std::function<void(const QVariant &)> done);
 
@@ -46,12 +48,15 @@ public:
     // Called by the browser's item.
     Q_INVOKABLE void pageAsked(const QUrl &origin, int qtFeature, const QString &kind);
     Q_INVOKABLE void pageFailed(const QUrl &url, const QString &error);
-    Q_INVOKABLE void renderProcessEnded(int exitCode);
+    Q_INVOKABLE void renderProcessEnded(int status, int exitCode);
     Q_INVOKABLE void popUpDenied(const QUrl &url);
     Q_INVOKABLE void scriptAnswered(int id, const QVariant &result);
 
 Q_SIGNALS:
     void permissionRequested(const QUrl &origin, int qtFeature, WebViewHost::Feature feature);
+    // The page's render process ended (crashed, killed, out of memory): the page is dead
+    // until it is loaded again. why is the console's wording.
+    void renderProcessGone(const QString &why);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
