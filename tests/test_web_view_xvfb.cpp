@@ -16,6 +16,7 @@
 #include "preview_image.h"
 #include "support/http_test_server.h"
 #include "support/kiosk_fixture.h"
+#include "support/web_view_probe.h"
 
 #include <QApplication>
 #include <QQuickItem>
@@ -40,7 +41,7 @@ QString runScript(WebViewHost *host, const QString &script)
     std::optional<QString> out;
     QObject alive;
     QPointer<QObject> guard(&alive);
-    host->runJavaScript(script, [&out, guard](const QVariant &v) {
+    WebViewProbe::runJavaScript(host, script, [&out, guard](const QVariant &v) {
         if (guard)
             out = v.toString();
     });
@@ -198,7 +199,7 @@ private Q_SLOTS:
         CameraPage *camera = openTryOn(QStringLiteral("http://127.0.0.1:%1/").arg(web.port()));
         QTRY_VERIFY_WITH_TIMEOUT(pageDrawn(camera), 30000);
         camera->overlay()->hide();
-        QWidget *surface = host(camera)->surface();
+        QWidget *surface = WebViewProbe::surface(host(camera));
         const int w = surface->width(), h = surface->height();
         // (QTest takes a null point for the middle, so the corner is 1,1.)
         const QList<QPoint> taps{{w / 2, h / 2}, {1, 1}, {w - 1, h - 1}};
@@ -279,7 +280,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(pageDrawn(camera), 30000);
         QCOMPARE(runScript(host(camera), QStringLiteral("String(window.open('/other'))")), QStringLiteral("null"));
         camera->overlay()->hide();
-        QTest::mouseClick(host(camera)->surface(), Qt::LeftButton, {}, QPoint(540, 960));
+        QTest::mouseClick(WebViewProbe::surface(host(camera)), Qt::LeftButton, {}, QPoint(540, 960));
         QTRY_VERIFY_WITH_TIMEOUT(console.lines.join(QLatin1Char('\n')).contains(QLatin1String("denied a pop-up window")), 10000);
         QCOMPARE(runScript(host(camera), QStringLiteral("location.pathname")), QStringLiteral("/"));
         for (const HttpRequest &r : web.requests())
@@ -370,21 +371,21 @@ private Q_SLOTS:
         });
         KioskFixture kiosk;
         CameraPage *first = openTryOn(QStringLiteral("http://127.0.0.1:%1/first").arg(web.port()));
-        QTRY_VERIFY_WITH_TIMEOUT(host(first) && host(first)->profile(), 20000);
-        QQuickWebEngineProfile *firstProfile = host(first)->profile();
+        QTRY_VERIFY_WITH_TIMEOUT(host(first) && WebViewProbe::profile(host(first)), 20000);
+        QQuickWebEngineProfile *firstProfile = WebViewProbe::profile(host(first));
         QVERIFY(firstProfile->isOffTheRecord());
         QTRY_COMPARE_WITH_TIMEOUT(runScript(host(first), QStringLiteral("document.cookie + '|' + localStorage.getItem('k')")),
                                   QStringLiteral("visitor=one|visitor one"), 20000);
         QPointer<QQuickWebEngineProfile> released(firstProfile);
-        QPointer<QQuickItem> releasedPage(host(first)->browserItem());
+        QPointer<QQuickItem> releasedPage(WebViewProbe::browserItem(host(first)));
         QVERIFY(releasedPage);
         navPop();
         QTRY_VERIFY(!released && !releasedPage);
 
         const qsizetype firstVisitRequests = web.requests().size();
         CameraPage *second = openTryOn(QStringLiteral("http://127.0.0.1:%1/second").arg(web.port()));
-        QTRY_VERIFY_WITH_TIMEOUT(host(second) && host(second)->profile(), 20000);
-        QVERIFY(host(second)->profile()->isOffTheRecord());
+        QTRY_VERIFY_WITH_TIMEOUT(host(second) && WebViewProbe::profile(host(second)), 20000);
+        QVERIFY(WebViewProbe::profile(host(second))->isOffTheRecord());
         QTRY_COMPARE_WITH_TIMEOUT(runScript(host(second), QStringLiteral("document.cookie + '|' + localStorage.getItem('k')")),
                                   QStringLiteral("|null"), 20000);
         QVERIFY(web.requests().size() > firstVisitRequests);

@@ -29,19 +29,12 @@ public:
     // loads url (nothing when it is invalid): each step after the one before, a failure
     // ending the set-up with a console line while the rest of the page goes on.
     void initWeb(const QUrl &url);
-    // The browser's own off-the-record profile: nothing of a visit outlives its page.
-    QQuickWebEngineProfile *profile() const { return m_profile; }
-    // The Qt Quick surface the browser is drawn in, and the browser's item inside it.
-    QQuickWidget *surface() const { return m_surface; }
-    QQuickItem *browserItem() const;
 
     enum class Feature { microphone, camera, cameraAndMicrophone, geoLocation, notifications, other };
     // Answers a request reported by permissionRequested; granted false denies it.
     void answer(const QUrl &origin, int qtFeature, bool granted);
     // Loads the page again (after its render process ended).
     void reload();
-    // Runs script in the page; done gets its result (nothing when the page has gone).
-    void runJavaScript(const QString &script, std::function<void(const QVariant &)> done);
 
     double scaleFactor() const { return scale; }
 
@@ -62,6 +55,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Tests reach the browser's surface, profile and scripts through this one seam.
+    friend struct WebViewProbe;
+    QQuickItem *browserItem() const;
+    // Runs script in the page; done gets its result (nothing when the page has gone).
+    void runJavaScript(const QString &script, std::function<void(const QVariant &)> done);
+
     QQuickWebEngineProfile *m_profile = nullptr;
     QQuickWidget *m_surface = nullptr;
     QHash<int, std::function<void(const QVariant &)>> m_scripts;
