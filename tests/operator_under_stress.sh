@@ -56,22 +56,13 @@ INI
 kiosk=$!
 pids+=($kiosk)
 
-count() { grep -c -x -F -- "$1" "$work/kiosk.log" || true; }
-wait_for() { # LINE COUNT SECONDS
-  for _ in $(seq $(( $3 * 10 ))); do
-    [ "$(count "$1")" -ge "$2" ] && return 0
-    kill -0 "$kiosk" 2>/dev/null || fail "the kiosk ended"
-    sleep 0.1
-  done
-  fail "no '$1' (x$2) after $3 s"
-}
-tap() { xdotool mousemove "$1" "$2" click 1; }
+source "$src/tests/support/kiosk_log.sh"
 visit() { # N: the Nth visit, to its printed end
   tap 540 960; sleep 1.5   # attract -> gender
   tap 288 1060; sleep 1.5  # "MALE"
   tap 189 1016; sleep 7    # first outfit; the veil ends
   tap 540 1200             # the prompt: countdown and capture
-  for _ in $(seq 200); do [ "$(grep -c -F 'Screenshot saved to: ' "$work/kiosk.log" || true)" -ge "$1" ] && break; sleep 0.1; done
+  wait_prefix "Screenshot saved to: " "$1" 20
   sleep 1.5
   tap 330 282              # accept
   wait_for tovik_order2 $(( $1 + 1 )) 60

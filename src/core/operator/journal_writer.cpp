@@ -48,15 +48,19 @@ namespace {
 using Rows = JournalWorker::Rows;
 using Outcome = std::optional<Journal::Result>;
 
-// A write to a visit's row; nothing when the row was never kept.
-template<typename F>
-JournalWorker::Write forVisit(qint64 visit, F f)
+// Sets a field of a visit's row, and remembers it for a journal started anew; nothing
+// when the row was never kept.
+JournalWorker::Write setField(qint64 visit, const QString &value, QString JournalWorker::VisitRow::*field,
+                              Journal::Result (Journal::*set)(qint64, const QString &))
 {
-    return [visit, f](Journal &journal, Rows &rows) -> Outcome {
+    return [=](Journal &journal, Rows &rows) -> Outcome {
         const auto it = rows.find(visit);
         if (it == rows.end())
             return std::nullopt;
-        return f(journal, *it);
+        const Journal::Result r = (journal.*set)(it->row, value);
+        if (r == Journal::Result::ok)
+            (*it).*field = value;
+        return r;
     };
 }
 }
@@ -76,22 +80,12 @@ qint64 JournalWriter::startVisit(const QDateTime &at)
 
 void JournalWriter::setPhoto(qint64 visit, const QString &photo)
 {
-    add(forVisit(visit, [photo](Journal &j, JournalWorker::VisitRow &v) {
-        const Journal::Result r = j.setPhoto(v.row, photo);
-        if (r == Journal::Result::ok)
-            v.photo = photo;
-        return r;
-    }));
+    add(setField(visit, photo, &JournalWorker::VisitRow::photo, &Journal::setPhoto));
 }
 
 void JournalWriter::setSheet(qint64 visit, const QString &sheet)
 {
-    add(forVisit(visit, [sheet](Journal &j, JournalWorker::VisitRow &v) {
-        const Journal::Result r = j.setSheet(v.row, sheet);
-        if (r == Journal::Result::ok)
-            v.sheet = sheet;
-        return r;
-    }));
+    add(setField(visit, sheet, &JournalWorker::VisitRow::sheet, &Journal::setSheet));
 }
 
 void JournalWriter::endVisit(qint64 visit, const QString &outcome, const QString &stage, const QString &detail, const QDateTime &at)
