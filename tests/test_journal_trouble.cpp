@@ -112,7 +112,7 @@ private Q_SLOTS:
         writer.endVisit(underWay, QStringLiteral("printed"));
         visit(writer, 3, QStringLiteral("left"));
         QTRY_COMPARE(writer.pending(), 0);
-        QVERIFY(writer.isUp());
+        QTRY_VERIFY(writer.isUp()); // told on the writer's thread, after the count
         QVERIFY(QFile::exists(file));
         QCOMPARE(rows(file), QStringLiteral("/p/2.png:printed /p/3.png:left"));
         QCOMPARE(console.lines.filter(QStringLiteral("the file went")).size(), 1);
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QSignalSpy opened(&writer, &JournalWriter::opened);
         writer.open(file);
         QVERIFY(opened.wait());
-        QVERIFY(writer.isUp());
+        QTRY_VERIFY(writer.isUp()); // told on the writer's thread, after the count
         fill(dir.filePath(QStringLiteral("disk")));
         for (int n = 1; n <= 10; ++n)
             visit(writer, n);
@@ -143,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(writer.pending() > 0);
         QVERIFY(QFile::remove(dir.filePath(QStringLiteral("disk/filler"))));
         QTRY_VERIFY2_WITH_TIMEOUT(writer.pending() == 0, qPrintable(console.lines.join(QLatin1Char('\n'))), 10000);
-        QVERIFY(writer.isUp());
+        QTRY_VERIFY(writer.isUp()); // told on the writer's thread, after the count
         QCOMPARE(scalar(file, QStringLiteral("SELECT COUNT(*) FROM visits WHERE outcome = 'printed'")).toInt(), 10);
         QCOMPARE(scalar(file, QStringLiteral("SELECT group_concat(photo, ' ') FROM (SELECT photo FROM visits ORDER BY id LIMIT 3)")).toString(),
                  QStringLiteral("/p/1.png /p/2.png /p/3.png"));
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(console.lines.filter(QStringLiteral("writes wait for it")).size(), 1);
         QVERIFY(disk.remount("rw"));
         QTRY_COMPARE_WITH_TIMEOUT(writer.pending(), 0, 10000);
-        QVERIFY(writer.isUp());
+        QTRY_VERIFY(writer.isUp()); // told on the writer's thread, after the count
         QCOMPARE(rows(file), QStringLiteral("/p/0.png:printed /p/1.png:printed /p/2.png:printed"));
     }
 
