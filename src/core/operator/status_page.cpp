@@ -81,17 +81,6 @@ svg{width:100%;height:auto;display:block}
 }
 
 
-const QList<std::pair<QByteArray, QByteArray>> &StatusPage::headers()
-{
-    static const QList<std::pair<QByteArray, QByteArray>> list{
-        {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src data:"},
-        {"X-Content-Type-Options", "nosniff"},
-        {"Referrer-Policy", "no-referrer"},
-        {"Cache-Control", "no-store"},
-    };
-    return list;
-}
-
 QStringList StatusPage::problems(const KioskSnapshot &s, qint64 minFreeBytes)
 {
     QStringList out;

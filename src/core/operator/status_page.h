@@ -14,6 +14,4 @@ namespace StatusPage {
 // Why the kiosk cannot serve a visitor now; empty when it can.
 QStringList problems(const KioskSnapshot &snapshot, qint64 minFreeBytes);
 QByteArray html(const KioskSnapshot &snapshot, const QDateTime &now);
-// The headers the page goes with: nothing from outside may load, run or be sniffed.
-const QList<std::pair<QByteArray, QByteArray>> &headers();
 }

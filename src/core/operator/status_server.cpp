@@ -2,6 +2,7 @@
 
 #include "operator/http_engine.h"
 #include "operator/metrics_text.h"
+#include "operator/page_headers.h"
 #include "operator/status_board.h"
 #include "operator/status_json.h"
 #include "operator/status_page.h"
@@ -112,7 +113,7 @@ bool StatusServer::bind()
             KioskSnapshot s = board->latest();
             s.journal = summary;
             HttpEngine::Answer a = page("text/html; charset=utf-8", StatusPage::html(s, QDateTime::currentDateTime()));
-            a.headers = StatusPage::headers();
+            a.headers = pageHeaders();
             reply(a);
         };
         if (reading)
