@@ -6,6 +6,7 @@
 #include "operator/journal.h"
 #include "operator/journal_writer.h"
 #include "operator/kiosk_status.h"
+#include "operator/page_headers.h"
 #include "operator/redaction.h"
 #include "operator/status_page.h"
 #include "operator/status_server.h"
@@ -156,7 +157,7 @@ private Q_SLOTS:
         QTRY_VERIFY(reply->isFinished());
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("text/html; charset=utf-8"));
-        for (const auto &[name, value] : StatusPage::headers())
+        for (const auto &[name, value] : pageHeaders())
             QCOMPARE(reply->rawHeader(name), value);
         QCOMPARE(reply->rawHeader("Content-Security-Policy"), QByteArray("default-src 'none'; style-src 'unsafe-inline'; img-src data:"));
         reply->deleteLater();

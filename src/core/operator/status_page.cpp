@@ -80,7 +80,6 @@ svg{width:100%;height:auto;display:block}
 )";
 }
 
-
 QStringList StatusPage::problems(const KioskSnapshot &s, qint64 minFreeBytes)
 {
     QStringList out;
