@@ -10,6 +10,7 @@ packages=(
   xvfb xdotool xauth x11-utils zbar-tools openssl imagemagick fonts-dejavu-core
   cups cups-client cups-bsd printer-driver-cups-pdf
   libqt6sql6-sqlite libcups2-dev sqlite3 prometheus nlohmann-json3-dev curl libmicrohttpd-dev python3
+  qt6-l10n-tools fonts-noto-core fonts-vlgothic
   clang libclang-rt-14-dev zlib1g-dev chromium
 )
 missing=()

@@ -7,6 +7,7 @@
 #include "platform/stop_signals.h"
 #include "platform/printer_status.h"
 #include "platform/settings.h"
+#include "platform/ui_language.h"
 #include "operator/kiosk_status.h"
 #include "operator/status_server.h"
 #include "visit_tracker.h"
@@ -35,6 +36,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     Runtime::prepareFolders(*Settings::shared());
+    UiLanguage::install(Settings::shared()->uiLanguage(), Settings::shared()->languageCode());
     installModelFactories();
 
     // What an operator sees: the visit journal and the status endpoint. Neither can stop a

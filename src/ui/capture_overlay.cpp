@@ -7,6 +7,7 @@
 #include "screen_metrics.h"
 #include "shared_looks.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -60,7 +61,7 @@ void CaptureOverlay::sync()
 {
     const auto &s = m_page->state();
     const bool promptShown = s.showOverlay && !s.isLoading;
-    const QString text = s.isCounting ? QString::number(s.count) : QStringLiteral("Press To Capture");
+    const QString text = s.isCounting ? QString::number(s.count) : QCoreApplication::translate("Screens", "Press To Capture");
     if (promptShown && m_key != -1 && s.count != m_key && isVisible()) {
         m_previousText = m_text;
         m_fading.stop();

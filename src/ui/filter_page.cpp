@@ -7,6 +7,7 @@
 #include "platform/settings.h"
 #include "screen_metrics.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -44,7 +45,8 @@ void FilterWidget::paintEvent(QPaintEvent *)
 FilterPage::FilterPage(QWidget *parent)
     : BlackPage(parent)
     , m_badge(new CloseBadge(this))
-    , m_layout(titledColumn(m_badge, QStringLiteral("Choose the right clothes"), QStringLiteral("Fore Experiences ")))
+    , m_layout(titledColumn(m_badge, QCoreApplication::translate("Screens", "Choose the right clothes"),
+                              QCoreApplication::translate("Screens", "Fore Experiences ")))
 {
     connect(m_badge, &TapArea::tapped, this, [] { navPop(); });
     buildTiles();

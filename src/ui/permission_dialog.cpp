@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "shared_looks.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -33,8 +34,8 @@ PermissionDialog::PermissionDialog(PermissionKind kind, QWidget *context)
     auto *content = new QLabel(this->content(), m_card);
     content->setFont(Looks::font(18, false));
     content->setWordWrap(true);
-    auto *deny = new QPushButton(QStringLiteral("Deny"), m_card);
-    auto *allow = new QPushButton(QStringLiteral("Allow"), m_card);
+    auto *deny = new QPushButton(QCoreApplication::translate("Screens", "Deny"), m_card);
+    auto *allow = new QPushButton(QCoreApplication::translate("Screens", "Allow"), m_card);
     for (QPushButton *button : {deny, allow}) {
         button->setFlat(true);
         button->setFont(Looks::font(18, true));
@@ -69,12 +70,12 @@ PermissionDialog::PermissionDialog(PermissionKind kind, QWidget *context)
 
 QString PermissionDialog::title() const
 {
-    return QStringLiteral("WebView permission requested");
+    return QCoreApplication::translate("Screens", "WebView permission requested");
 }
 
 QString PermissionDialog::content() const
 {
-    return QStringLiteral("WebView has requested permission '") + permissionKindName(m_kind) + QLatin1Char('\'');
+    return QCoreApplication::translate("Screens", "WebView has requested permission '%1'").arg(permissionKindName(m_kind));
 }
 
 PermissionDialog *PermissionDialog::ask(PermissionKind kind, QObject *receiver, std::function<void(PermissionDecision)> done)

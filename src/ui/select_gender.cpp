@@ -7,6 +7,7 @@
 #include "platform/settings.h"
 #include "screen_metrics.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -14,8 +15,9 @@
 const QList<Gender> &SelectGender::genders()
 {
     static const QList<Gender> list{
-        {QStringLiteral("assets/male.png"), QStringLiteral("MALE"), QStringLiteral("male")},
-        {QStringLiteral("assets/female.png"), QStringLiteral("FEMALE"), QStringLiteral("female")},
+        // The titles are the English source texts; each tile shows its translation.
+        {QStringLiteral("assets/male.png"), QString::fromLatin1(QT_TRANSLATE_NOOP("Screens", "MALE")), QStringLiteral("male")},
+        {QStringLiteral("assets/female.png"), QString::fromLatin1(QT_TRANSLATE_NOOP("Screens", "FEMALE")), QStringLiteral("female")},
     };
     return list;
 }
@@ -29,6 +31,11 @@ GenderTile::GenderTile(Gender gender, QWidget *parent)
     , m_titleSize(screenSp(16))
 {
     setFixedSize(qRound(screenW(40)), qRound(screenH(40)));
+}
+
+QString GenderTile::title() const
+{
+    return QCoreApplication::translate("Screens", m_gender.title.toLatin1().constData());
 }
 
 QRectF GenderTile::pictureRect() const
@@ -55,7 +62,7 @@ void GenderTile::paintEvent(QPaintEvent *)
     const QRectF titleBox(0, height() - m_titleBoxHeight, width(), m_titleBoxHeight);
     painter.setFont(Looks::font(m_titleSize, true));
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(titleBox, Qt::AlignHCenter | Qt::AlignTop, m_gender.title);
+    painter.drawText(titleBox, Qt::AlignHCenter | Qt::AlignTop, title());
 }
 
 SelectGender::SelectGender(QWidget *parent)
@@ -70,7 +77,8 @@ SelectGender::SelectGender(QWidget *parent)
         m_tiles << tile;
     }
 
-    QVBoxLayout *layout = titledColumn(m_badge, QStringLiteral("Choose your gender"), QStringLiteral("Fore clothing use"));
+    QVBoxLayout *layout = titledColumn(m_badge, QCoreApplication::translate("Screens", "Choose your gender"),
+                                       QCoreApplication::translate("Screens", "Fore clothing use"));
     layout->addLayout(spacedRow({m_tiles[0], m_tiles[1]}));
     layout->addStretch(1);
 }

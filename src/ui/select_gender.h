@@ -15,6 +15,8 @@ class GenderTile : public TapArea
 public:
     GenderTile(Gender gender, QWidget *parent = nullptr);
     const Gender &gender() const { return m_gender; }
+    // The label as drawn: the title in the screens' language.
+    QString title() const;
     QRectF pictureRect() const;
 
 protected:

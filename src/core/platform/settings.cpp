@@ -72,6 +72,11 @@ QString Settings::languageCode() const
     return value(QStringLiteral("language_code"));
 }
 
+QString Settings::uiLanguage() const
+{
+    return value(QStringLiteral("kiosk/ui_language")).trimmed();
+}
+
 QString Settings::baseUrl() const
 {
     return value(QStringLiteral("backend/base_url"), QString::fromLatin1(defaultBaseUrl));

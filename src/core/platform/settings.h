@@ -26,6 +26,9 @@ public:
 
     // Preference written by the operator; empty when absent.
     QString languageCode() const;
+    // The screens' language: empty (absent) for the English texts, a language code, or
+    // "auto" to follow language_code.
+    QString uiLanguage() const;
 
     QString baseUrl() const;
     QString caFile() const;
