@@ -79,6 +79,9 @@ PreviewImage::PreviewImage(QString imagePath, QWidget *parent)
         navPop();
     });
 
+    // No text here: the photo in its frame and the two buttons above it stand the same way
+    // in every language, right-to-left ones too.
+    setLayoutDirection(Qt::LeftToRight);
     QVBoxLayout *layout = column();
     layout->addSpacing(qRound(screenH(10)));
     layout->addLayout(spacedRow({m_accept, m_discard}));
