@@ -294,14 +294,18 @@ private Q_SLOTS:
         QList<int> idle;
         for (int i = 0; i < 10; ++i)
             idle << connectFrom("127.0.0.2", port);
+        auto refused = [&idle] {
+            int closed = 0;
+            for (const int fd : idle) {
+                char c = 0;
+                if (::recv(fd, &c, 1, MSG_DONTWAIT) == 0)
+                    ++closed;
+            }
+            return closed;
+        };
+        QTRY_COMPARE(refused(), 6);
         QTest::qWait(200);
-        int refused = 0;
-        for (const int fd : idle) {
-            char c = 0;
-            if (::recv(fd, &c, 1, MSG_DONTWAIT) == 0)
-                ++refused;
-        }
-        QCOMPARE(refused, 6);
+        QCOMPARE(refused(), 6);
         const QByteArray get = "GET /metrics HTTP/1.1\r\nHost: k\r\nConnection: close\r\n\r\n";
         int good = connectFrom("127.0.0.1", port);
         ::send(good, get.constData(), size_t(get.size()), MSG_NOSIGNAL);
