@@ -2,7 +2,9 @@
 // source texts stand, German, Arabic (right to left) and Japanese from the catalogues the
 // kiosk is built with. Every text is checked on the screen that shows it, and drawn with
 // real glyphs: each glyph the text lays out to, through the font and its fallbacks, is one
-// the font has (no missing-glyph box), and the label's picture is not blank.
+// the font has (no missing-glyph box), and the label's picture is not blank. Then the real
+// program, started with the setting in the same real window system, must show that very
+// gender screen, pixel for pixel.
 #include "capture_overlay.h"
 #include "filter_page.h"
 #include "permission_dialog.h"
@@ -16,6 +18,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTextLayout>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -211,6 +215,62 @@ private Q_SLOTS:
         navP(printing);
         expectLabel(printing, t("Your photo is in the "));
         expectLabel(printing, t("printing stage"));
+    }
+
+    // The real program, started with the setting, shows the same gender screen, pixel for
+    // pixel, as the screen checked above in that language.
+    void theProgramShowsIt_data() { screensSpeakTheBoothsLanguage_data(); }
+
+    void theProgramShowsIt()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, languageCode);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        QFile ini(dir.filePath(QStringLiteral("kiosk.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("language_code=%1\n[backend]\nbase_url=http://127.0.0.1:9/api/\n[kiosk]\nphoto_dir=%2/photos/\n"
+                                 "assets_dir=%3\nui_language=%4\njournal=%2/journal.sqlite\n[status]\nlisten=\n")
+                      .arg(languageCode, dir.path(), qEnvironmentVariable("KIOSK_ASSETS"), setting)
+                      .toUtf8());
+        ini.close();
+        QProcess kiosk;
+        kiosk.setProcessChannelMode(QProcess::MergedChannels);
+        kiosk.start(qEnvironmentVariable("KIOSK_BIN") + QStringLiteral("/mirror-kiosk"), {QStringLiteral("--config"), ini.fileName()});
+        QVERIFY(kiosk.waitForStarted());
+        QByteArray log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += kiosk.readAll()).contains("tovik_order2"), 30000);
+        QTest::qWait(1500);
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("540"), QStringLiteral("960"),
+                                                     QStringLiteral("click"), QStringLiteral("1")});
+        // The screen once it has settled (the page slid in, the pictures drawn): two looks
+        // half a second apart that agree.
+        auto look = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32); };
+        QImage program = look();
+        QElapsedTimer since;
+        since.start();
+        for (QImage again; since.elapsed() < 15000; program = again) {
+            QTest::qWait(500);
+            again = look();
+            if (again == program && since.elapsed() > 1500)
+                break;
+        }
+        kiosk.terminate();
+        QVERIFY(kiosk.waitForFinished(10000));
+
+        QCOMPARE(UiLanguage::install(setting, languageCode), shown);
+        KioskFixture fixture(QGuiApplication::primaryScreen()->size());
+        auto *gender = new SelectGender;
+        navP(gender);
+        QTest::qWait(200);
+        const QImage expected = gender->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(program.size(), expected.size());
+        if (program != expected) {
+            program.save(dir.filePath(QStringLiteral("program.png")));
+            expected.save(dir.filePath(QStringLiteral("expected.png")));
+            dir.setAutoRemove(false);
+            QFAIL(qPrintable(QStringLiteral("the program's gender screen differs; see %1").arg(dir.path())));
+        }
     }
 
     // A language with no texts: English, one console line naming the key.
