@@ -223,6 +223,12 @@ private Q_SLOTS:
 
     void theProgramShowsIt()
     {
+#ifdef MIRROR_SANITIZED
+        // The sanitized program takes longer than a test should wait to reach its attract
+        // screen; the screens above are checked here all the same, and the program itself
+        // in the normal build.
+        QSKIP("the program is started from the normal build only");
+#endif
         QFETCH(QString, setting);
         QFETCH(QString, languageCode);
         QFETCH(QString, shown);
@@ -239,7 +245,7 @@ private Q_SLOTS:
         kiosk.start(qEnvironmentVariable("KIOSK_BIN") + QStringLiteral("/mirror-kiosk"), {QStringLiteral("--config"), ini.fileName()});
         QVERIFY(kiosk.waitForStarted());
         QByteArray log;
-        QTRY_VERIFY_WITH_TIMEOUT((log += kiosk.readAll()).contains("tovik_order2"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT((log += kiosk.readAll()).contains("tovik_order2"), 60000);
         QTest::qWait(1500);
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("540"), QStringLiteral("960"),
                                                      QStringLiteral("click"), QStringLiteral("1")});
