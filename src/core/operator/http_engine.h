@@ -24,12 +24,12 @@ class HttpEngine
 {
 public:
     struct Limits {
-        unsigned connections = 64;
-        unsigned perClient = 8;
-        int headMs = 5000;
-        unsigned idleSeconds = 10;
-        std::size_t memoryBytes = 16 * 1024;
-        int replyMs = 3000; // a route that has not answered by then: 503
+        unsigned connections = 64;   // open at once, in all; more are closed at once
+        unsigned perClient = 8;      // open at once from one address
+        int headMs = 5000;           // to send a whole request head
+        unsigned idleSeconds = 10;   // a connection with nothing to say
+        std::size_t memoryBytes = 16 * 1024; // each connection's buffer: the longest head
+        int replyMs = 3000;          // a route that has not answered by then: 503
     };
     struct Answer {
         int status = 200;

@@ -121,8 +121,7 @@ bool StatusServer::bind()
         else
             answer(std::nullopt);
     });
-    HttpEngine::Limits limits{m_limits.connections, m_limits.perClient, m_limits.headMs, m_limits.idleSeconds, m_limits.memoryBytes};
-    auto engine = std::make_unique<HttpEngine>(std::move(routes), limits);
+    auto engine = std::make_unique<HttpEngine>(std::move(routes), m_limits);
     m_port = engine->start(m_host, m_wanted);
     if (m_port == 0)
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "operator/http_engine.h"
 #include "operator/journal_summary.h"
 
 #include <QHostAddress>
@@ -9,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-class HttpEngine;
 class StatusBoard;
 
 // A read-only HTTP endpoint for the operator: GET / (a page for a person with a phone),
@@ -22,13 +22,7 @@ class StatusServer : public QObject
 {
     Q_OBJECT
 public:
-    struct Limits {
-        unsigned connections = 64;   // open at once, in all; more are closed at once
-        unsigned perClient = 8;      // open at once from one address
-        int headMs = 5000;           // to send a whole request head
-        unsigned idleSeconds = 10;   // a connection with nothing to say
-        std::size_t memoryBytes = 16 * 1024; // each connection's buffer: the longest head
-    };
+    using Limits = HttpEngine::Limits;
     using SummaryDone = std::function<void(const std::optional<JournalSummary> &)>;
     // Reads the journal's summary, from any thread; done may be called on any thread.
     using SummarySource = std::function<void(SummaryDone)>;
