@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "console.h"
+#include "install_layout.h"
 
 namespace {
 std::unique_ptr<Settings> &sharedStore()
@@ -92,14 +93,16 @@ QString Settings::photoDir() const
 #ifdef Q_OS_WIN
     const QString fallback = QStringLiteral("C:/mirror/");
 #else
-    const QString fallback = QDir::homePath() + QStringLiteral("/mirror/");
+    const QString fallback = InstallLayout::installed() ? InstallLayout::stateDir() + QStringLiteral("/photos/")
+                                                        : QDir::homePath() + QStringLiteral("/mirror/");
 #endif
     return value(QStringLiteral("kiosk/photo_dir"), fallback);
 }
 
 QString Settings::assetsDir() const
 {
-    return value(QStringLiteral("kiosk/assets_dir"), programDir() + QStringLiteral("/assets"));
+    const QString fallback = InstallLayout::installed() ? InstallLayout::assetsDir() : programDir() + QStringLiteral("/assets");
+    return value(QStringLiteral("kiosk/assets_dir"), fallback);
 }
 
 QString Settings::defaultLink() const
@@ -112,7 +115,7 @@ QString Settings::captureProgram() const
 #ifdef Q_OS_WIN
     const QString fallback = QStringLiteral("C:/src/nircmd.exe");
 #else
-    const QString fallback = programDir() + QStringLiteral("/mirror-capture");
+    const QString fallback = (InstallLayout::installed() ? InstallLayout::helperDir() : programDir()) + QStringLiteral("/mirror-capture");
 #endif
     return value(QStringLiteral("capture/program"), fallback);
 }
@@ -279,6 +282,8 @@ QStringList Settings::problems() const
 
 QString Settings::defaultConfigPath()
 {
+    if (InstallLayout::installed())
+        return InstallLayout::settingsFile();
     QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     if (dir.isEmpty())
         dir = QDir::homePath();
