@@ -41,6 +41,7 @@ void KioskStatus::setScreen(const QString &screen)
 {
     m_screen = screen;
     publish();
+    Q_EMIT screenChanged(screen);
 }
 
 void KioskStatus::setLastError(const QString &line)
@@ -114,6 +115,7 @@ void KioskStatus::refresh()
         watcher->deleteLater();
         m_reading = false;
         m_readings = watcher->result();
+        tellPrinterTrouble();
         publish();
         Q_EMIT readingsDone();
     });
@@ -127,6 +129,20 @@ void KioskStatus::refresh()
         r.residentBytes = ProcessTree::residentBytes();
         return r;
     }));
+}
+
+void KioskStatus::tellPrinterTrouble()
+{
+    // Once per change, so the console names a missing or unreachable queue at start without
+    // repeating it every few seconds.
+    const QString &error = m_readings.printer.error;
+    if (error == m_printerTrouble)
+        return;
+    if (!error.isEmpty())
+        Console::line(QStringLiteral("printer \"%1\": %2").arg(m_config.printer, error));
+    else if (!m_printerTrouble.isEmpty())
+        Console::line(QStringLiteral("printer \"%1\": the print system answers for it again").arg(m_config.printer));
+    m_printerTrouble = error;
 }
 
 void KioskStatus::publish()

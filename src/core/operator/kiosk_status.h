@@ -64,11 +64,15 @@ public:
     };
     const Readings &readings() const { return m_readings; }
 
+    const QString &screen() const { return m_screen; }
+
 Q_SIGNALS:
     void readingsDone();
+    void screenChanged(const QString &screen);
 
 private:
     void publish();
+    void tellPrinterTrouble();
 
     Config m_config;
     std::shared_ptr<const PrinterProbe> m_probe;
@@ -78,6 +82,7 @@ private:
     QElapsedTimer m_uptime;
     Readings m_readings;
     bool m_reading = false;
+    QString m_printerTrouble; // the printer error last told on the console
     QTimer m_refresh;
     QTimer m_publish;
     bool m_historyKnown = false;
