@@ -39,6 +39,13 @@ void Runtime::prepare()
         add("--no-sandbox");
     if (!flags.isEmpty())
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    // The try-on pages are other people's code shown to the public: the operator must be
+    // able to see whether their render processes are confined.
+    if (flags.contains("--no-sandbox") || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        Console::line(geteuid() == 0 ? QStringLiteral("browser sandbox: off (the kiosk runs as root); run it as its own user to keep it")
+                                     : QStringLiteral("browser sandbox: off (switched off by the environment)"));
+    else
+        Console::line(QStringLiteral("browser sandbox: on (the try-on pages' render processes are confined)"));
 #endif
 }
 
