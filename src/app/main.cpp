@@ -8,6 +8,9 @@
 #include "platform/printer_status.h"
 #include "platform/settings.h"
 #include "platform/ui_language.h"
+#include "platform/install_layout.h"
+#include "platform/upgrade_watch.h"
+#include "screen_names.h"
 #include "operator/kiosk_status.h"
 #include "operator/status_server.h"
 #include "visit_tracker.h"
@@ -64,6 +67,20 @@ int main(int argc, char *argv[])
             tracker->interrupt();
         QCoreApplication::quit();
     });
+    // A newer package asks for a restart; it happens on the attract screen, never mid-visit.
+    UpgradeWatch upgrade(InstallLayout::installed() ? InstallLayout::stateDir() + QStringLiteral("/restart-wanted") : QString());
+    auto restartIfIdle = [&upgrade, &status] {
+        if (!upgrade.pending() || status.screen() != Screens::name(Screen::attract))
+            return;
+        Console::line(QStringLiteral("upgrade: restarting into the version installed, on the attract screen"));
+        QCoreApplication::quit();
+    };
+    QObject::connect(&upgrade, &UpgradeWatch::requested, &app, [restartIfIdle](const QString &version) {
+        Console::line(QStringLiteral("upgrade: version %1 is installed; the kiosk restarts into it at the next attract screen")
+                          .arg(Console::visible(version)));
+        restartIfIdle();
+    });
+    QObject::connect(&status, &KioskStatus::screenChanged, &app, restartIfIdle);
     root.show();
     return app.exec();
 }
