@@ -21,6 +21,7 @@
 #include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QThread>
 #include <QtConcurrent>
 #include <cstdio>
@@ -53,7 +54,13 @@ bool isPicture(const QByteArray &data)
 QHttpServerResponse served(const QByteArray &type, const QByteArray &data)
 {
     QHttpServerResponse response(type, data);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    QHttpHeaders headers = response.headers();
+    headers.append("X-Content-Type-Options", "nosniff");
+    response.setHeaders(std::move(headers));
+#else
     response.setHeader("X-Content-Type-Options", "nosniff");
+#endif
     return response;
 }
 
@@ -90,6 +97,16 @@ std::optional<QHttpServerResponse> fault()
         QThread::sleep(3600);
 }
 
+// A future that already holds its answer, by the name each Qt version has for it.
+QFuture<QHttpServerResponse> ready(QHttpServerResponse &&response)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    return QtFuture::makeReadyValueFuture(std::move(response));
+#else
+    return QtFuture::makeReadyFuture(std::move(response));
+#endif
+}
+
 QFuture<QHttpServerResponse> answer(std::function<QHttpServerResponse()> make)
 {
     if (faultMode == QLatin1String("hang")) {
@@ -103,8 +120,8 @@ QFuture<QHttpServerResponse> answer(std::function<QHttpServerResponse()> make)
         });
     }
     if (auto f = fault())
-        return QtFuture::makeReadyFuture(std::move(*f));
-    return QtFuture::makeReadyFuture(make());
+        return ready(std::move(*f));
+    return ready(make());
 }
 
 QString describe(const QHttpServerRequest &request)
@@ -163,7 +180,7 @@ int main(int argc, char *argv[])
     server.route(QStringLiteral("/api/add_order_details"), QHttpServerRequest::Method::Post, [](const QHttpServerRequest &request) {
         if (request.value("content-length").toLongLong() > maxUpload || request.body().size() > maxUpload) {
             logLine(describe(request) + QStringLiteral(" refused: larger than 32 MB"));
-            return QtFuture::makeReadyFuture(json(QJsonObject{{QStringLiteral("code"), 413}, {QStringLiteral("message"), QStringLiteral("the photo is larger than 32 MB")}},
+            return ready(json(QJsonObject{{QStringLiteral("code"), 413}, {QStringLiteral("message"), QStringLiteral("the photo is larger than 32 MB")}},
                                                   QHttpServerResponse::StatusCode::PayloadTooLarge));
         }
         const QList<demo::Part> parts = demo::readMultipart(request.value("content-type"), request.body());
@@ -245,10 +262,13 @@ int main(int argc, char *argv[])
         return QHttpServerResponse(QByteArray("text/plain"), mode.toUtf8());
     });
 
-    if (server.listen(QHostAddress(parser.value(QStringLiteral("listen"))), port) == 0) {
+    // Listening through a QTcpServer of our own is the one way both Qt 6.4 and 6.8 offer.
+    auto *tcp = new QTcpServer(&app);
+    if (!tcp->listen(QHostAddress(parser.value(QStringLiteral("listen"))), port)) {
         std::fprintf(stderr, "cannot listen on port %u\n", port);
         return 1;
     }
+    server.bind(tcp);
     logLine(QStringLiteral("demo back-end on port %1, photos in %2, QR codes point at %3, fault mode %4")
                 .arg(port).arg(dataDir, publicUrl, faultMode));
     return app.exec();
