@@ -39,8 +39,12 @@ build_here() { # SOURCE BUILD OUT
   local src=$1 build=$2 dest=$3
   # Flags take effect when the build folder is first made; one made by tools/test.sh has them.
   source "$src/tools/build-flags.sh"
-  cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-    -DMIRROR_VERSION="$version" >/dev/null
+  # Debian 13 keeps units under /usr/lib; Debian 12 under /lib.
+  local units=/lib/systemd/system
+  [ "$suite" = trixie ] && units=/usr/lib/systemd/system
+  cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr -DMIRROR_SYSTEMD_UNIT_DIR=$units \
+    -DMIRROR_VERSION="$version" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+  # Only what the packages hold: packing builds nothing more (no tests, no benchmarks).
   cmake --build "$build" -j"$(nproc)" --target mirror-kiosk mirror-capture mirror-demo-backend
   rm -rf "$build/packages"
   (cd "$build" && cpack -G DEB -B "$build/packages" >/dev/null)
@@ -83,7 +87,7 @@ else
   $sudo rm -f "$root"/out/*.deb
   $sudo bwrap --bind "$root" / --proc /proc --dev /dev --tmpfs /tmp --clearenv \
     --setenv PATH /usr/sbin:/usr/bin:/sbin:/bin --setenv HOME /root \
-    bash /src/mirror-kiosk/tools/package.sh --inside-root --version "$version" /out
+    bash /src/mirror-kiosk/tools/package.sh --inside-root --suite "$suite" --version "$version" /out
   cp "$root"/out/*.deb "$out"/
 fi
 ls "$out"/*_"$version"_*.deb

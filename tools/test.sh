@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds the kiosk and runs every test: installs what is missing, starts the display and
-# the print system the tests need, runs CTest on the normal build, the unit and screen
+# the print system the tests need, runs CTest on the normal build, packages that build and
+# shows the packages on a clean Debian 12 root, runs the unit and screen
 # tests again on a build with the address and undefined-behaviour sanitizers, and each
 # fuzz target for 60 s, and stops what it started. Extra arguments go to the first CTest.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$here/build-test}
 "$here/tools/install-deps.sh"
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The normal build is made as the Debian 12 packages are (Debian's hardening flags, the
+# system's places), so that the packages tested below are the build tested here.
+(source "$here/tools/build-flags.sh" && cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_INSTALL_PREFIX=/usr -UMIRROR_VERSION)
 cmake --build "$build" -j"$(nproc)"
 sanitized=${SANITIZED_BUILD_DIR:-$here/build-test-asan}
 cmake -S "$here" -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRROR_SANITIZE=address,undefined
@@ -30,6 +34,9 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 status=0
 ctest --test-dir "$build" --output-on-failure "$@" || status=1
+
+echo "== the packages on a clean Debian 12 root"
+PACKAGE_BUILD_DIR=$build bash "$here/tools/package-test.sh" bookworm || status=1
 
 # The scripted visits (end-to-end, chaos soak) drive the same code through the program and
 # stay on the normal build, which keeps CI short.
