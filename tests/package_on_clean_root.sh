@@ -129,6 +129,14 @@ grep -q -x "browser sandbox: on (the try-on pages' render processes are confined
 sleep 3; shot attract
 [ "$(identify -format '%w %h' "$work/attract.png")" = "1080 1920" ] || fail "the screen is not 1080 x 1920"
 awk -v w="$(white_in attract 1340 140)" 'BEGIN { exit !(w > 0.05) }' || fail "no title on the attract screen"
+# The kiosk is the screen's only client, with no screen saver and no display power saving.
+# Windows on the root, counted by the client that made them: an X id's bits above the
+# resource mask (0x1fffff) name its client.
+owners=$(x xwininfo -root -children | grep -o -E '^ +0x[0-9a-f]+' | while read -r id; do echo $(( id >> 21 )); done | sort -u | wc -l)
+[ "$owners" = 1 ] || fail "the screen has windows of $owners clients: $(x xwininfo -root -children)"
+x xset q > "$work/xset.txt" 2>&1 || fail "xset q: $(cat "$work/xset.txt")"
+grep -q -E 'timeout: +0 ' "$work/xset.txt" || { cat "$work/xset.txt"; fail "the screen saver is on"; }
+grep -q -i -E 'DPMS is Disabled|does not have the DPMS' "$work/xset.txt" || { cat "$work/xset.txt"; fail "display power saving is on"; }
 
 printed_pdf() { # SHEET: waits for the print system's PDF of that sheet
   local base found=""
@@ -204,4 +212,13 @@ if [ -n "$newer" ]; then
   [ "$(outcomes)" = "printed printed " ] || fail "journal after the upgrade: $(outcomes)"
   echo "visit 2 printed across the upgrade to $newer_version; the kiosk runs $newer_version"
 fi
+step "removed mid-visit, then purged"
+tap 540 960; sleep 2 # a visit begins: the gender screen
+apt_get remove -y mirror-kiosk-demo mirror-kiosk > "$work/remove.log" 2>&1 || { tail -30 "$work/remove.log"; fail "apt-get remove"; }
+for _ in $(seq 100); do pgrep -u "$uid" -x mirror-kiosk >/dev/null || break; sleep 0.1; done
+! pgrep -u "$uid" -x mirror-kiosk >/dev/null || fail "the kiosk still runs after the package was removed"
+[ "$(outcomes | awk '{print $NF}')" = interrupted ] || fail "journal after remove: $(outcomes)"
+[ -f "$root/etc/mirror-kiosk/mirror-kiosk.ini" ] && [ -f "$journal" ] || fail "remove deleted the settings or the journal"
+apt_get purge -y mirror-kiosk > "$work/purge.log" 2>&1 || { tail -30 "$work/purge.log"; fail "apt-get purge"; }
+[ ! -e "$root/etc/mirror-kiosk" ] && [ ! -e "$root/var/lib/mirror-kiosk" ] || fail "purge left /etc/mirror-kiosk or /var/lib/mirror-kiosk"
 echo "PASS: $suite"

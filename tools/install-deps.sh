@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev qt6-image-formats-plugins
   qt6-declarative-dev qml6-module-qtwebengine qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript libgl1-mesa-dri
   libqrcodegencpp-dev librlottie-dev libgl-dev
-  xvfb xdotool xauth x11-utils zbar-tools openssl imagemagick fonts-dejavu-core
+  xvfb xdotool xauth x11-utils x11-xserver-utils zbar-tools openssl imagemagick fonts-dejavu-core
   cups cups-client cups-bsd printer-driver-cups-pdf
   libqt6sql6-sqlite libcups2-dev sqlite3 prometheus nlohmann-json3-dev curl libmicrohttpd-dev python3
   qt6-l10n-tools fonts-noto-core fonts-vlgothic
