@@ -2,6 +2,9 @@
 // (a cups-pdf queue that the test set-up starts) and finds the PDF it produced; a queue that
 // refuses the job makes the run a failure at the print stage; the printer's state and its
 // paper and ribbon levels are read from the print system.
+#include "operator/kiosk_snapshot.h"
+#include "operator/kiosk_status.h"
+#include "operator/status_page.h"
 #include "order_provider.h"
 #include "platform/printer_status.h"
 #include "platform/settings.h"
@@ -13,6 +16,10 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 bool run(const QString &program, const QStringList &args)
@@ -168,8 +175,46 @@ private Q_SLOTS:
 
         const PrinterState missing = probe->read(QStringLiteral("no-such-queue"));
         QVERIFY(!missing.known);
+        QVERIFY(missing.missing);
         QVERIFY(!missing.ready());
         QVERIFY(!missing.error.isEmpty());
+    }
+
+    // A booth set up with a queue name the print system does not have: its console says so
+    // at start and the operator's page is not "ready for visitors".
+    void missingQueueIsNamedOnTheConsoleAndThePage()
+    {
+        QTemporaryDir dir;
+        const QString queue = QStringLiteral("mirror-missing-%1").arg(QCoreApplication::applicationPid());
+        const QString out = dir.filePath(QStringLiteral("console.txt"));
+        std::fflush(stdout);
+        const int saved = ::dup(1);
+        const int fd = ::open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(fd >= 0);
+        ::dup2(fd, 1);
+        ::close(fd);
+        auto restore = qScopeGuard([saved] {
+            std::fflush(stdout);
+            ::dup2(saved, 1);
+            ::close(saved);
+        });
+        KioskStatus status({queue, dir.path()}, PrinterProbe::make());
+        QSignalSpy read(&status, &KioskStatus::readingsDone);
+        QVERIFY(read.wait(10000));
+        restore.dismiss();
+        std::fflush(stdout);
+        ::dup2(saved, 1);
+        ::close(saved);
+
+        QFile console(out);
+        QVERIFY(console.open(QIODevice::ReadOnly));
+        const QString said = QString::fromUtf8(console.readAll());
+        QVERIFY2(said.contains(QStringLiteral("printer \"%1\": ").arg(queue)), qPrintable(said));
+        const KioskSnapshot snapshot = status.snapshot();
+        QVERIFY(StatusPage::problems(snapshot, 0).contains(QStringLiteral("Printer queue \"%1\" does not exist in the print system").arg(queue)));
+        const QString page = QString::fromUtf8(StatusPage::html(snapshot, QDateTime::currentDateTime()));
+        QVERIFY(page.contains(QStringLiteral("Not ready for visitors")));
+        QVERIFY(page.contains(queue));
     }
 
     // Photo printers' drivers report paper and ribbon left through CUPS's marker

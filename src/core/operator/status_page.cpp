@@ -83,6 +83,9 @@ svg{width:100%;height:auto;display:block}
 QStringList StatusPage::problems(const KioskSnapshot &s, qint64 minFreeBytes)
 {
     QStringList out;
+    // A queue the print system does not have is the usual slip of a new booth's set-up.
+    if (s.printer.missing)
+        out << QStringLiteral("Printer queue \"%1\" does not exist in the print system").arg(s.printer.name);
     if (s.printer.known && !s.printer.ready()) {
         QStringList why{s.printer.state};
         if (!s.printer.accepting)

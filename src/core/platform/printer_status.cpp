@@ -61,6 +61,7 @@ public:
         ipp_t *response = cupsDoRequest(http, request, "/"); // takes the request
         if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
             result.error = QString::fromUtf8(cupsLastErrorString());
+            result.missing = cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND;
         } else {
             result.known = true;
             if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM)) {

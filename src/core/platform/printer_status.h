@@ -9,6 +9,7 @@
 struct PrinterState {
     QString name;
     bool known = false;         // the print system answered for this queue
+    bool missing = false;       // the print system answered that it has no such queue
     QString state = QStringLiteral("unknown"); // idle, processing, stopped or unknown
     bool accepting = false;
     QStringList reasons;        // printer-state-reasons: media-empty, media-jam, paused, ...
