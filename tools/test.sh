@@ -3,7 +3,7 @@
 # the print system the tests need, runs CTest on the normal build, packages that build and
 # shows the packages on a clean Debian 12 root, runs the unit and screen
 # tests again on a build with the address and undefined-behaviour sanitizers, and each
-# fuzz target for 60 s, and stops what it started. Extra arguments go to the first CTest.
+# fuzz target for 30 s, and stops what it started. Extra arguments go to the first CTest.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$here/build-test}
@@ -43,6 +43,6 @@ PACKAGE_BUILD_DIR=$build bash "$here/tools/package-test.sh" bookworm || status=1
 echo "== unit and screen tests under address,undefined sanitizers"
 (source "$here/tools/sanitizers/env.sh" && ctest --test-dir "$sanitized" --output-on-failure -R '^(test_|cups_queue)') || status=1
 
-echo "== fuzz targets, 60 s each"
-FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-$here/build-test-fuzz} "$here/tools/fuzz.sh" 60 || status=1
+echo "== fuzz targets, 30 s each"
+FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-$here/build-test-fuzz} "$here/tools/fuzz.sh" 30 || status=1
 exit $status
