@@ -1,14 +1,12 @@
 // Console lines from several threads at once (the UI thread and the journal's both write)
 // come out whole: an operator's grep and the tests match whole lines.
 #include "platform/console.h"
+#include "support/stdout_capture.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstdio>
-#include <fcntl.h>
 #include <thread>
-#include <unistd.h>
 
 class TestConsole : public QObject
 {
@@ -20,12 +18,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("out.txt"));
         // Standard output into a file, where the C library buffers most and so tears most.
-        std::fflush(stdout);
-        const int saved = ::dup(1);
-        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        QVERIFY(fd >= 0);
-        ::dup2(fd, 1);
-        ::close(fd);
+        StdoutCapture capture(file);
+        QVERIFY(capture.ok());
         constexpr int lines = 50'000;
         auto writer = [](const QString &text) {
             for (int i = 0; i < lines; ++i)
@@ -37,9 +31,7 @@ private Q_SLOTS:
         std::thread two(writer, b);
         one.join();
         two.join();
-        std::fflush(stdout);
-        ::dup2(saved, 1);
-        ::close(saved);
+        capture.release();
 
         QFile out(file);
         QVERIFY(out.open(QIODevice::ReadOnly));

@@ -10,16 +10,13 @@
 #include "platform/settings.h"
 #include "screen_metrics.h"
 #include "support/http_test_server.h"
+#include "support/stdout_capture.h"
 
 #include <QDirIterator>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 bool run(const QString &program, const QStringList &args)
@@ -187,24 +184,12 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString queue = QStringLiteral("mirror-missing-%1").arg(QCoreApplication::applicationPid());
         const QString out = dir.filePath(QStringLiteral("console.txt"));
-        std::fflush(stdout);
-        const int saved = ::dup(1);
-        const int fd = ::open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        QVERIFY(fd >= 0);
-        ::dup2(fd, 1);
-        ::close(fd);
-        auto restore = qScopeGuard([saved] {
-            std::fflush(stdout);
-            ::dup2(saved, 1);
-            ::close(saved);
-        });
+        StdoutCapture capture(out);
+        QVERIFY(capture.ok());
         KioskStatus status({queue, dir.path()}, PrinterProbe::make());
         QSignalSpy read(&status, &KioskStatus::readingsDone);
         QVERIFY(read.wait(10000));
-        restore.dismiss();
-        std::fflush(stdout);
-        ::dup2(saved, 1);
-        ::close(saved);
+        capture.release();
 
         QFile console(out);
         QVERIFY(console.open(QIODevice::ReadOnly));
