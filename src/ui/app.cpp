@@ -17,6 +17,7 @@
 
 #include <QPainter>
 #include <QResizeEvent>
+#include <QCloseEvent>
 #include <QTimer>
 #include <QWindow>
 
@@ -34,6 +35,12 @@ MyApp::MyApp(QWidget *parent, int transitionMs)
 }
 
 MyApp::~MyApp() = default;
+
+void MyApp::closeEvent(QCloseEvent *event)
+{
+    Console::line(QStringLiteral("ignored a request to close the kiosk's window"));
+    event->ignore();
+}
 
 ImgProvider *wireModel(ImgProvider *model)
 {

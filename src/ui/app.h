@@ -23,6 +23,9 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // A request to close the window (a window manager's Alt+F4) does not end the kiosk;
+    // stopping it is the service's job.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     struct _MyAppState;

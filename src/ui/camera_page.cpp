@@ -1,5 +1,6 @@
 #include "camera_page.h"
 
+#include "browser_policy.h"
 #include "constants.h"
 #include "navigation.h"
 #include "platform/console.h"
@@ -13,6 +14,7 @@
 #include "sheet.h"
 
 #include "image_provider.h"
+#include "models.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,6 +40,16 @@ CameraPage::Options CameraPage::Options::fromSettings()
         options.captureArguments = settings->captureArguments();
         options.photoDir = settings->photoDir();
         options.captureTimeoutMs = settings->captureTimeoutSeconds() * 1000;
+        options.unresponsiveMs = settings->browserUnresponsiveSeconds() * 1000;
+        BrowserPolicy::Config policy;
+        policy.links << tryOnAddress(settings->defaultLink()).toString();
+        const ImgProvider &catalogue = Models::img();
+        for (const auto *list : {&catalogue.femaleFilters(), &catalogue.maleFilters()})
+            for (const CatalogueEntry &entry : *list)
+                policy.links << tryOnAddress(entry.link).toString();
+        policy.allowedOrigins = settings->browserAllowedOrigins();
+        policy.ownEndpoints << settings->statusListen();
+        options.policy = std::make_shared<const BrowserPolicy>(policy);
     }
     return options;
 }
@@ -56,16 +68,28 @@ CameraPage::CameraPage(QString link, Options options, QWidget *parent)
     : QWidget(parent)
     , m_link(std::move(link))
     , m_options(std::move(options))
+    , m_permissions({[this](PermissionKind kind) {
+                         m_dialog = PermissionDialog::ask(kind, this, [this](PermissionDecision d) { m_permissions.answered(d); });
+                     },
+                     [this] {
+                         if (m_dialog)
+                             m_dialog->withdraw();
+                     },
+                     [this](const QString &line) {
+                         Console::line(QStringLiteral("the try-on page's request for ") + line);
+                         Q_EMIT browserRefused(QLatin1String(BrowserRefusal::permission));
+                     }})
 {
     if (m_options.doubleTapMs < 0)
         m_options.doubleTapMs = QApplication::doubleClickInterval();
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (m_options.browser) {
-        m_host = new WebViewHost(this);
+        m_host = new WebViewHost(this, m_options.policy, m_options.unresponsiveMs);
         m_state.webController = m_host;
         connect(m_host, &WebViewHost::permissionRequested, this,
                 [this](const QUrl &origin, int qtFeature, WebViewHost::Feature feature) { _onPermissionRequested(origin, qtFeature, int(feature)); });
         connect(m_host, &WebViewHost::renderProcessGone, this, &CameraPage::renderProcessGone);
+        connect(m_host, &WebViewHost::refusedSomething, this, &CameraPage::browserRefused);
     }
     m_overlay = new CaptureOverlay(this, m_options.doubleTapMs);
     m_veilTimer.setSingleShot(true);
@@ -93,6 +117,7 @@ void CameraPage::showEvent(QShowEvent *event)
         connect(stack, &PageStack::pagesChanged, this, [this, stack] {
             if (!m_closed && !stack->pages().contains(this))
                 onClosed();
+            updateDialogsAllowed();
         });
     }
     m_veilTimer.start();
@@ -140,6 +165,7 @@ void CameraPage::decreaseCount()
     m_state.count = 5;
     cancelCountdown();
     m_state.isCounting = true;
+    updateDialogsAllowed();
     redraw();
     m_state.countdownTimer = new QTimer(this);
     m_state.countdownTimer->setInterval(m_options.tickMs);
@@ -235,11 +261,20 @@ void CameraPage::captureEnded(const QString &photo, const QString &failure)
     redraw();
     Q_EMIT readyAgain();
     if (photo.isEmpty()) {
+        updateDialogsAllowed();
         Q_EMIT captureFailed(failure);
         return;
     }
     navP(new PreviewImage(photo));
+    updateDialogsAllowed();
     Q_EMIT captureFinished(photo);
+}
+
+void CameraPage::updateDialogsAllowed()
+{
+    PageStack *stack = Constants::navState().stack();
+    const bool onTop = stack && !stack->pages().isEmpty() && stack->pages().constLast() == this;
+    m_permissions.setDialogsAllowed(!m_closed && onTop && !isBusy());
 }
 
 void CameraPage::renderProcessGone(const QString &why)
@@ -253,6 +288,7 @@ void CameraPage::renderProcessGone(const QString &why)
         cancelCountdown();
         m_state.isCounting = false;
         m_state.count = 5;
+        updateDialogsAllowed();
         Q_EMIT readyAgain();
     }
     if (m_reloads >= m_options.pageReloads) {
@@ -288,18 +324,13 @@ void CameraPage::onClosed()
         m_state.webController = nullptr;
     }
     // Its questions go with it: nobody would be there to take the answer.
-    for (const auto &dialog : std::as_const(m_dialogs)) {
-        if (dialog)
-            dialog->dismiss();
-    }
-    m_dialogs.clear();
+    m_permissions.close();
     Q_EMIT stateChanged();
 }
 
 void CameraPage::ask(PermissionKind kind, std::function<void(PermissionDecision)> done)
 {
-    if (PermissionDialog *dialog = PermissionDialog::ask(kind, this, std::move(done)))
-        m_dialogs << dialog;
+    m_permissions.request(kind, std::move(done));
 }
 
 void CameraPage::_onPermissionRequested(const QUrl &origin, int qtFeature, int feature)
@@ -312,18 +343,20 @@ void CameraPage::_onPermissionRequested(const QUrl &origin, int qtFeature, int f
     };
     using Feature = WebViewHost::Feature;
     switch (Feature(feature)) {
-    case Feature::cameraAndMicrophone:
+    case Feature::cameraAndMicrophone: {
         // Asked as two requests, the way the kiosk's visitors see every other one: the
         // microphone, then the camera. Granted only when both are allowed.
-        ask(PermissionKind::microphone, [this, answer](PermissionDecision microphone) {
-            if (m_closed)
-                return;
-            ask(PermissionKind::camera, [answer, microphone](PermissionDecision camera) {
-                const bool both = microphone == PermissionDecision::allow && camera == PermissionDecision::allow;
-                answer(both ? PermissionDecision::allow : PermissionDecision::deny);
-            });
-        });
+        auto microphone = std::make_shared<std::optional<PermissionDecision>>();
+        auto camera = std::make_shared<std::optional<PermissionDecision>>();
+        auto both = [answer, microphone, camera] {
+            if (microphone->has_value() && camera->has_value())
+                answer(**microphone == PermissionDecision::allow && **camera == PermissionDecision::allow ? PermissionDecision::allow
+                                                                                                        : PermissionDecision::deny);
+        };
+        ask(PermissionKind::microphone, [microphone, both](PermissionDecision d) { *microphone = d; both(); });
+        ask(PermissionKind::camera, [camera, both](PermissionDecision d) { *camera = d; both(); });
         return;
+    }
     case Feature::microphone:
     case Feature::camera:
     case Feature::geoLocation:
@@ -335,9 +368,12 @@ void CameraPage::_onPermissionRequested(const QUrl &origin, int qtFeature, int f
         ask(kinds.value(Feature(feature)), answer);
         return;
     }
+    case Feature::pointerLock:
+    case Feature::screenCapture:
     case Feature::other:
-        // Screen capture and pointer lock have no kind a visitor is asked about.
+        // No kind a visitor is asked about.
         Console::line(QStringLiteral("denied a web permission request of kind %1").arg(qtFeature));
+        Q_EMIT browserRefused(QLatin1String(BrowserRefusal::permission));
         answer(PermissionDecision::deny);
         return;
     }

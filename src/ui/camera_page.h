@@ -2,14 +2,17 @@
 
 #include "capture_overlay.h"
 #include "permission_dialog.h"
+#include "permission_queue.h"
 #include "shared_looks.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class BrowserPolicy;
 class WebViewHost;
 
 // The try-on screen: the web try-on experience, the countdown and the photo capture.
@@ -28,6 +31,9 @@ public:
         int captureTimeoutMs = 20'000; // a capture program still running then is ended
         int pageReloads = 2;           // a page whose render process ended is loaded again
                                        // this often, then the visitor goes back a screen
+        // Where the page may go and what it may fetch; null lets it go anywhere.
+        std::shared_ptr<const BrowserPolicy> policy;
+        int unresponsiveMs = 10'000; // a page that answers no script for this long is ended
 
         static Options fromSettings();
     };
@@ -71,6 +77,8 @@ Q_SIGNALS:
     void captureFailed(const QString &line);
     // The try-on page's render process ended: the console line why.
     void tryOnFailed(const QString &line);
+    // The kiosk refused the page something (what: a BrowserRefusal name).
+    void browserRefused(const QString &what);
     // Counting down or capturing is over and the page takes taps again.
     void readyAgain();
 
@@ -84,6 +92,9 @@ private:
     void cancelCountdown();
     void onClosed();
     void ask(PermissionKind kind, std::function<void(PermissionDecision)> done);
+    // Permission dialogs show only while the visitor looks at the page itself: not over a
+    // countdown, a capture or the preview.
+    void updateDialogsAllowed();
     void redraw();
     // photo empty: none to preview, failure says why.
     void captureEnded(const QString &photo, const QString &failure);
@@ -95,7 +106,8 @@ private:
     WebViewHost *m_host = nullptr;
     CaptureOverlay *m_overlay;
     QTimer m_veilTimer;
-    QList<QPointer<PermissionDialog>> m_dialogs;
+    PermissionQueue m_permissions;
+    QPointer<PermissionDialog> m_dialog;
     bool m_shownOnce = false;
     bool m_closed = false;
     int m_reloads = 0;

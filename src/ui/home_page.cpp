@@ -1,5 +1,8 @@
 #include "home_page.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "image_provider.h"
 #include "models.h"
 #include "navigation.h"
@@ -42,6 +45,12 @@ void HomePage::hideEvent(QHideEvent *event)
 void HomePage::startUp()
 {
     m_startedUp = true;
+    // Nothing the last visitor or their try-on page copied is left for the next one.
+    if (QClipboard *clipboard = QGuiApplication::clipboard()) {
+        clipboard->clear(QClipboard::Clipboard);
+        if (clipboard->supportsSelection())
+            clipboard->clear(QClipboard::Selection);
+    }
     Models::order().getOrder();
     Models::img().loadLinks();
     m_windowModePending = true;

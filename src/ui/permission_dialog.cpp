@@ -11,12 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QString permissionKindName(PermissionKind kind)
-{
-    static const char *names[] = {"unknown", "microphone", "camera", "geoLocation", "notifications", "otherSensors", "clipboardRead"};
-    return QStringLiteral("PermissionKind.") + QLatin1String(names[int(kind)]);
-}
-
 PermissionDialog::PermissionDialog(PermissionKind kind, QWidget *context)
     : QWidget(context)
     , m_kind(kind)
@@ -129,4 +123,13 @@ void PermissionDialog::finish(PermissionDecision decision)
     hide();
     deleteLater();
     Q_EMIT answered(decision);
+}
+
+void PermissionDialog::withdraw()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    hide();
+    deleteLater();
 }

@@ -1,12 +1,9 @@
 #pragma once
 
+#include "permission_kinds.h"
+
 #include <QWidget>
 #include <functional>
-
-enum class PermissionKind { unknown = 0, microphone = 1, camera = 2, geoLocation = 3, notifications = 4, otherSensors = 5, clipboardRead = 6 };
-enum class PermissionDecision { none, allow, deny };
-
-QString permissionKindName(PermissionKind kind);
 
 // A modal dialog over the whole application, drawn inside the kiosk window: a dimming
 // barrier and a card. A tap on the barrier dismisses it without an answer.
@@ -27,6 +24,8 @@ public:
     static PermissionDialog *ask(PermissionKind kind, QObject *receiver, std::function<void(PermissionDecision)> done);
     // Closes the dialog without an answer.
     void dismiss() { finish(PermissionDecision::none); }
+    // Takes the dialog off the screen without an answer: its question is asked again later.
+    void withdraw();
 
 Q_SIGNALS:
     void answered(PermissionDecision decision);

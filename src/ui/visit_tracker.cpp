@@ -74,6 +74,7 @@ void VisitTracker::pagesChanged()
     if (auto *camera = qobject_cast<CameraPage *>(top)) {
         connect(camera, &CameraPage::captureFailed, this, &VisitTracker::captureFailed, Qt::UniqueConnection);
         connect(camera, &CameraPage::tryOnFailed, this, &VisitTracker::tryOnFailed, Qt::UniqueConnection);
+        connect(camera, &CameraPage::browserRefused, this, &VisitTracker::browserRefused, Qt::UniqueConnection);
     }
     if (auto *preview = qobject_cast<PreviewImage *>(top)) {
         if (m_journal)
@@ -91,6 +92,12 @@ void VisitTracker::captureFailed(const QString &line)
 void VisitTracker::tryOnFailed(const QString &line)
 {
     failedAt(Visit::name(Visit::Stage::tryon), line);
+}
+
+void VisitTracker::browserRefused(const QString &what)
+{
+    if (m_status)
+        m_status->browserRefused(what);
 }
 
 void VisitTracker::failedAt(const QString &stage, const QString &line)

@@ -29,6 +29,7 @@ private:
     // Members, not lambdas, so that connecting again when the page is back on top is a no-op.
     void captureFailed(const QString &line);
     void tryOnFailed(const QString &line);
+    void browserRefused(const QString &what);
     void watch(OrderProvider *orders);
     void end(const QString &outcome, const QString &stage = {}, const QString &detail = {}, const QString &sheet = {});
 

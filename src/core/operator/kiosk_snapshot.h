@@ -26,6 +26,9 @@ struct KioskSnapshot {
     QString version;
     std::optional<std::pair<QDateTime, QString>> lastError;
     qint64 uptimeSeconds = 0;
+    // What the kiosk refused the try-on page, by kind: since start, and today (local time).
+    QMap<QString, qint64> browserRefusals;
+    QMap<QString, qint64> browserRefusalsToday;
     // The journal as the operator page shows it, from the last reading.
     std::optional<JournalSummary> journal;
 };

@@ -87,6 +87,18 @@ void KioskStatus::failed(const QString &stage)
     publish();
 }
 
+void KioskStatus::browserRefused(const QString &what)
+{
+    const QDate today = QDate::currentDate();
+    if (today != m_refusalsDay) {
+        m_refusalsDay = today;
+        m_refusalsToday.clear();
+    }
+    m_refusals[what] += 1;
+    m_refusalsToday[what] += 1;
+    // Published at the board's next beat, not at each: a page can ask thousands of times a second.
+}
+
 void KioskStatus::setJournalUp(bool up)
 {
     m_journalUp = up;
@@ -168,5 +180,8 @@ KioskSnapshot KioskStatus::snapshot() const
     s.diskMinFreeBytes = m_config.minFreeBytes;
     s.diskLow = s.diskFreeBytes && *s.diskFreeBytes < m_config.minFreeBytes;
     s.residentBytes = m_readings.residentBytes;
+    s.browserRefusals = m_refusals;
+    if (m_refusalsDay == QDate::currentDate())
+        s.browserRefusalsToday = m_refusalsToday;
     return s;
 }

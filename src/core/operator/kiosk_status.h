@@ -44,6 +44,8 @@ public:
     void visitEnded(const QString &outcome, const QString &stage = {});
     void failed(const QString &stage);
     void setJournalUp(bool up);
+    // The kiosk refused the try-on page something (what: a BrowserRefusal name).
+    void browserRefused(const QString &what);
 
     // A console warning when the photo folder's disk was below the limit at the last
     // reading; true when it was.
@@ -88,5 +90,8 @@ private:
     bool m_historyKnown = false;
     QMap<QString, qint64> m_visits;
     QMap<QString, qint64> m_failures;
+    QMap<QString, qint64> m_refusals;
+    QMap<QString, qint64> m_refusalsToday;
+    QDate m_refusalsDay;
     bool m_journalUp = false;
 };

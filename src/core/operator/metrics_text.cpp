@@ -41,6 +41,10 @@ QByteArray metricsText(const KioskSnapshot &s)
     counts("mirror_visits_total", "outcome", s.visits);
     family(out, "mirror_failures_total", "counter", "Failures by the stage that failed (a failed capture ends no visit).");
     counts("mirror_failures_total", "stage", s.failures);
+    family(out, "mirror_browser_refused_total", "counter",
+           "What the kiosk refused the try-on page since start, by kind (navigation, scheme, address, dialogs, permissions ...).");
+    for (auto it = s.browserRefusals.cbegin(); it != s.browserRefusals.cend(); ++it)
+        sample(out, "mirror_browser_refused_total", label("what", it.key()), QByteArray::number(it.value()));
     family(out, "mirror_journal_up", "gauge", "1 while the visit journal takes writes; 0 when it cannot be opened or written.");
     sample(out, "mirror_journal_up", {}, s.journalUp ? "1" : "0");
     family(out, "mirror_printer_state_known", "gauge", "1 when the print system told the printer's state; else 0 and the printer samples are left out.");

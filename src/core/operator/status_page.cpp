@@ -170,6 +170,18 @@ QByteArray StatusPage::html(const KioskSnapshot &s, const QDateTime &now)
     }
     h += QStringLiteral("</section>");
 
+    // What the try-on page tried and did not get.
+    h += QStringLiteral("<section id=\"refused\"><h2>Refused to the try-on page today</h2>");
+    if (s.browserRefusalsToday.isEmpty()) {
+        h += QStringLiteral("<p class=\"muted\">Nothing.</p>");
+    } else {
+        h += QStringLiteral("<table id=\"today-refused\">");
+        for (auto it = s.browserRefusalsToday.cbegin(); it != s.browserRefusalsToday.cend(); ++it)
+            h += QStringLiteral("<tr data-what=\"%1\"><td>%1</td><td class=\"n\">%2</td></tr>").arg(esc(it.key())).arg(it.value());
+        h += QStringLiteral("</table>");
+    }
+    h += QStringLiteral("</section>");
+
     // The last 24 hours, one stacked bar an hour.
     h += QStringLiteral("<section id=\"hours\"><h2>Visits per hour, last 24 hours</h2>");
     if (s.journal) {

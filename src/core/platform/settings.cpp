@@ -162,6 +162,16 @@ QString Settings::statusListen() const
     return value(QStringLiteral("status/listen"), QStringLiteral("127.0.0.1:9180")).trimmed();
 }
 
+QStringList Settings::browserAllowedOrigins() const
+{
+    return list(QStringLiteral("browser/allowed_origins"), {});
+}
+
+int Settings::browserUnresponsiveSeconds() const
+{
+    return bounded(QStringLiteral("browser/unresponsive_seconds"));
+}
+
 qint64 Settings::minFreeBytes() const
 {
     return qint64(bounded(QStringLiteral("kiosk/min_free_mb"))) * 1024 * 1024;
@@ -179,6 +189,7 @@ const QList<Settings::Bounded> &Settings::boundedKeys()
         {"print/timeout_seconds", 60, 1, 3600},
         {"kiosk/min_free_mb", 500, 0, 1'000'000},
         {"backend/max_body_mb", 16, 1, 1024},
+        {"browser/unresponsive_seconds", 10, 2, 600},
     };
     return keys;
 }

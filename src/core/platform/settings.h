@@ -44,6 +44,10 @@ public:
     QString journalPath() const;
     // HOST:PORT of the status endpoint; empty turns it off.
     QString statusListen() const;
+    // More origins the try-on page may go to besides the catalogue's ("*": any public one).
+    QStringList browserAllowedOrigins() const;
+    // A try-on page that has not answered for this long is ended and loaded again.
+    int browserUnresponsiveSeconds() const;
     qint64 minFreeBytes() const;
     // Time settings are held to a sane range: a huge value must not overflow into "never".
     int orderWatchdogSeconds() const;

@@ -1,17 +1,54 @@
 #include "web_view_host.h"
 
+#include "browser_policy.h"
 #include "platform/console.h"
+#include "platform/try_on_guard.h"
 
+#include <QFile>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWebEngineProfile>
 #include <QQuickWidget>
+#include <QQuickWindow>
+#include <QtConcurrent>
 
-WebViewHost::WebViewHost(QWidget *parent)
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
+namespace {
+// What the console says of each refusal that the page's own item reports.
+const QHash<QString, std::pair<const char *, const char *>> &itemRefusals()
+{
+    static const QHash<QString, std::pair<const char *, const char *>> refusals{
+        {QStringLiteral("javascript_dialog"), {BrowserRefusal::javascriptDialog, "dismissed a JavaScript %1 of the try-on page"}},
+        {QStringLiteral("file_chooser"), {BrowserRefusal::fileChooser, "refused the try-on page a file chooser"}},
+        {QStringLiteral("authentication"), {BrowserRefusal::authentication, "refused the try-on page's login box"}},
+        {QStringLiteral("client_certificate"), {BrowserRefusal::clientCertificate, "refused the try-on page a client certificate"}},
+        {QStringLiteral("certificate_error"), {BrowserRefusal::certificateError, "refused a bad certificate of %1"}},
+        {QStringLiteral("download"), {BrowserRefusal::download, "cancelled a download of the try-on page from %1"}},
+        {QStringLiteral("colour_picker"), {BrowserRefusal::colourPicker, "refused the try-on page a colour picker"}},
+        {QStringLiteral("context_menu"), {BrowserRefusal::contextMenu, "refused the try-on page a context menu"}},
+        {QStringLiteral("fullscreen"), {BrowserRefusal::fullscreen, "refused the try-on page full screen"}},
+        {QStringLiteral("print"), {BrowserRefusal::print, "ignored a print request of the try-on page"}},
+        {QStringLiteral("protocol_handler"), {BrowserRefusal::protocolHandler, "refused the try-on page a handler for %1:"}},
+        {QStringLiteral("file_system"), {BrowserRefusal::fileSystem, "refused the try-on page access to files"}},
+        {QStringLiteral("window_close"), {BrowserRefusal::windowClose, "ignored the try-on page's request to close its window"}},
+    };
+    return refusals;
+}
+}
+
+WebViewHost::WebViewHost(QWidget *parent, std::shared_ptr<const BrowserPolicy> policy, int unresponsiveMs)
     : QWidget(parent)
+    , m_policy(std::move(policy))
+    , m_unresponsiveMs(unresponsiveMs)
 {
     setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    m_heartbeat.setInterval(qBound(50, unresponsiveMs / 5, 1000));
+    connect(&m_heartbeat, &QTimer::timeout, this, &WebViewHost::checkAnswering);
 }
 
 WebViewHost::~WebViewHost()
@@ -28,7 +65,15 @@ void WebViewHost::initWeb(const QUrl &url)
     // (no storage name), so cookies, storage and permissions end with the visit.
     m_profile = new QQuickWebEngineProfile(this);
     m_profile->setOffTheRecord(true);
+    if (m_policy) {
+        m_guard = new TryOnGuard(m_policy, [this](const char *what, const QString &line) { report(what, line); }, this);
+        m_guard->install(m_profile);
+    }
     m_surface = new QQuickWidget(this);
+    // Keys never reach the page: no focus for the browser's surface, and whatever key
+    // events arrive there anyway end here.
+    m_surface->setFocusPolicy(Qt::NoFocus);
+    m_surface->installEventFilter(this);
     // Black where the page draws nothing, as the page around it.
     m_surface->setClearColor(Qt::black);
     m_surface->setResizeMode(QQuickWidget::SizeRootObjectToView);
@@ -44,12 +89,111 @@ void WebViewHost::initWeb(const QUrl &url)
         return;
     }
     m_surface->show();
+    if (QQuickWindow *window = m_surface->quickWindow())
+        window->installEventFilter(this);
     // Steps 2 and 3 are the item's own: a transparent background, so the black page shows
     // through, and pop-up windows denied (scripts may not ask for one, and a request for
     // a new window is never answered). Step 4: the try-on experience.
     if (!url.isValid())
         return;
     QMetaObject::invokeMethod(m_surface->rootObject(), "load", Q_ARG(QVariant, url));
+    if (m_unresponsiveMs > 0)
+        m_heartbeat.start();
+}
+
+bool WebViewHost::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+bool WebViewHost::navigationAllowed(const QUrl &url, bool mainFrame)
+{
+    return !m_guard || m_guard->navigationAllowed(url, mainFrame);
+}
+
+void WebViewHost::refused(const QString &what, const QString &detail)
+{
+    const auto known = itemRefusals().constFind(what);
+    if (known == itemRefusals().cend())
+        return;
+    QString line = QString::fromLatin1(known->second);
+    if (line.contains(QLatin1String("%1"))) {
+        const bool address = what == QLatin1String("certificate_error") || what == QLatin1String("download");
+        const QString shown = address ? TryOnGuard::shown(QUrl(detail)) : Console::visible(detail.left(40));
+        line = line.arg(shown);
+    }
+    report(known->first, line);
+}
+
+void WebViewHost::report(const char *what, const QString &line)
+{
+    // A page may ask for the same thing in a loop: each time is counted, the console says it once.
+    if (!m_told.contains(line)) {
+        m_told.insert(line);
+        Console::line(line);
+    }
+    Q_EMIT refusedSomething(QLatin1String(what));
+}
+
+void WebViewHost::loadingChanged()
+{
+    // A navigation drops the scripts of the document it leaves; their answers never come.
+    if (m_probe) {
+        m_scripts.remove(m_probe);
+        m_probe = 0;
+    }
+}
+
+void WebViewHost::checkAnswering()
+{
+    if (m_renderPid <= 0 || !m_surface)
+        return;
+    if (m_probe) {
+        if (m_probeSent.elapsed() < m_unresponsiveMs || m_endedUnanswering)
+            return;
+        Console::line(QStringLiteral("the try-on page has not answered for %1 s: ending its render process").arg(m_probeSent.elapsed() / 1000));
+        m_scripts.remove(m_probe);
+        m_probe = 0;
+        m_endedUnanswering = true;
+#ifdef Q_OS_UNIX
+        if (::kill(pid_t(m_renderPid), SIGKILL) == 0)
+            return; // the render process's end takes it on from here
+#endif
+        renderProcessEnded(-1, 0);
+        return;
+    }
+    const int id = ++m_nextScript;
+    m_probe = id;
+    m_probeSent.start();
+    m_scripts.insert(id, [this, id](const QVariant &) {
+        if (m_probe == id)
+            m_probe = 0;
+    });
+    if (QQuickItem *root = m_surface->rootObject())
+        QMetaObject::invokeMethod(root, "run", Q_ARG(QVariant, QStringLiteral("0")), Q_ARG(QVariant, id));
+}
+
+void WebViewHost::renderProcessStarted(qint64 pid)
+{
+    m_renderPid = pid;
+    if (pid <= 0)
+        return;
+#ifdef Q_OS_LINUX
+    // When memory runs out, the page goes first, not the kiosk or the X server.
+    (void)QtConcurrent::run([pid] {
+        QFile adj(QStringLiteral("/proc/%1/oom_score_adj").arg(pid));
+        if (!adj.open(QIODevice::WriteOnly) || adj.write("1000") != 4)
+            Console::line(QStringLiteral("could not make the try-on page's render process the first to go when memory runs out: %1").arg(adj.errorString()));
+    });
+#endif
 }
 
 QQuickItem *WebViewHost::browserItem() const
@@ -82,6 +226,14 @@ void WebViewHost::scriptAnswered(int id, const QVariant &result)
 
 void WebViewHost::pageAsked(const QUrl &origin, int qtFeature, const QString &kind)
 {
+    if (kind == QLatin1String("pointerLock") || kind == QLatin1String("screenCapture")) {
+        // Nothing a visitor is asked about: refused here.
+        const bool lock = kind == QLatin1String("pointerLock");
+        report(lock ? BrowserRefusal::pointerLock : BrowserRefusal::screenCapture,
+               lock ? QStringLiteral("refused the try-on page pointer lock") : QStringLiteral("refused the try-on page a capture of the screen"));
+        answer(origin, qtFeature, false);
+        return;
+    }
     static const QHash<QString, Feature> features{{QStringLiteral("microphone"), Feature::microphone},
                                                   {QStringLiteral("camera"), Feature::camera},
                                                   {QStringLiteral("cameraAndMicrophone"), Feature::cameraAndMicrophone},
@@ -97,6 +249,12 @@ void WebViewHost::pageFailed(const QUrl &url, const QString &error)
 
 void WebViewHost::renderProcessEnded(int status, int exitCode)
 {
+    m_renderPid = 0;
+    loadingChanged();
+    if (std::exchange(m_endedUnanswering, false)) {
+        Q_EMIT renderProcessGone(QStringLiteral("page stopped answering"));
+        return;
+    }
     // WebEngineView.RenderProcessTerminationStatus, in its order.
     static const char *const kinds[] = {"ended", "ended abnormally", "crashed", "was killed"};
     const QString why = QStringLiteral("the web view's render process %1 (exit code %2)")
@@ -114,7 +272,7 @@ void WebViewHost::reload()
 
 void WebViewHost::popUpDenied(const QUrl &url)
 {
-    Console::line(QStringLiteral("denied a pop-up window of the try-on page: %1").arg(Console::visible(url.toString())));
+    report(BrowserRefusal::popUp, QStringLiteral("denied a pop-up window of the try-on page: %1").arg(TryOnGuard::shown(url)));
 }
 
 void WebViewHost::resizeEvent(QResizeEvent *event)

@@ -1,15 +1,21 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
+class BrowserPolicy;
 class QQuickItem;
 class QQuickWebEngineProfile;
 class QQuickWidget;
+class TryOnGuard;
 
 // Hosts the browser so that it fills its box scaled 1.4 about the centre: the browser
 // draws a surface of the box's size (times the device pixel ratio) and Qt Quick enlarges
@@ -22,7 +28,10 @@ class WebViewHost : public QWidget
 public:
     static constexpr double scale = 1.4;
 
-    explicit WebViewHost(QWidget *parent = nullptr);
+    // policy: where the page may go and what it may fetch (nothing stands in the way when
+    // it is null). unresponsiveMs: a page whose render process has not answered a script
+    // for this long is ended (0: never checked).
+    explicit WebViewHost(QWidget *parent = nullptr, std::shared_ptr<const BrowserPolicy> policy = {}, int unresponsiveMs = 10'000);
     ~WebViewHost() override;
 
     // Creates the browser, makes its background transparent, denies pop-up windows and
@@ -30,7 +39,7 @@ public:
     // ending the set-up with a console line while the rest of the page goes on.
     void initWeb(const QUrl &url);
 
-    enum class Feature { microphone, camera, cameraAndMicrophone, geoLocation, notifications, other };
+    enum class Feature { microphone, camera, cameraAndMicrophone, geoLocation, notifications, pointerLock, screenCapture, other };
     // Answers a request reported by permissionRequested; granted false denies it.
     void answer(const QUrl &origin, int qtFeature, bool granted);
     // Loads the page again (after its render process ended).
@@ -44,15 +53,23 @@ public:
     Q_INVOKABLE void renderProcessEnded(int status, int exitCode);
     Q_INVOKABLE void popUpDenied(const QUrl &url);
     Q_INVOKABLE void scriptAnswered(int id, const QVariant &result);
+    Q_INVOKABLE bool navigationAllowed(const QUrl &url, bool mainFrame);
+    // what: a BrowserRefusal name; detail: which one, where there are several.
+    Q_INVOKABLE void refused(const QString &what, const QString &detail);
+    Q_INVOKABLE void loadingChanged();
+    Q_INVOKABLE void renderProcessStarted(qint64 pid);
 
 Q_SIGNALS:
     void permissionRequested(const QUrl &origin, int qtFeature, WebViewHost::Feature feature);
     // The page's render process ended (crashed, killed, out of memory): the page is dead
     // until it is loaded again. why is the console's wording.
     void renderProcessGone(const QString &why);
+    // The kiosk refused the page something (what: a BrowserRefusal name).
+    void refusedSomething(const QString &what);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Tests reach the browser's surface, profile and scripts through this one seam.
@@ -61,6 +78,18 @@ private:
     // Runs script in the page; done gets its result (nothing when the page has gone).
     void runJavaScript(const QString &script, std::function<void(const QVariant &)> done);
 
+    void report(const char *what, const QString &line);
+    void checkAnswering();
+
+    std::shared_ptr<const BrowserPolicy> m_policy;
+    TryOnGuard *m_guard = nullptr;
+    QSet<QString> m_told; // refusals already on the console: a flood is counted, not written
+    QTimer m_heartbeat;
+    QElapsedTimer m_probeSent;
+    int m_probe = 0; // the script in flight that tells the page answers; 0: none
+    int m_unresponsiveMs;
+    qint64 m_renderPid = 0;
+    bool m_endedUnanswering = false;
     QQuickWebEngineProfile *m_profile = nullptr;
     QQuickWidget *m_surface = nullptr;
     QHash<int, std::function<void(const QVariant &)>> m_scripts;
