@@ -6,6 +6,7 @@
 #include "shared_looks.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -108,6 +109,7 @@ private:
     QTimer m_veilTimer;
     PermissionQueue m_permissions;
     QPointer<PermissionDialog> m_dialog;
+    QSet<QString> m_toldPermissions;
     bool m_shownOnce = false;
     bool m_closed = false;
     int m_reloads = 0;

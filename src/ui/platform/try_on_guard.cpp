@@ -3,48 +3,25 @@
 #include "platform/console.h"
 
 #include <QQuickWebEngineProfile>
-#include <QWebEngineUrlRequestJob>
-
-namespace {
-// Answers every request for the kiosk's own files as refused, so that a page that names
-// one gets nothing instead of the kiosk's screens and scripts.
-class RefusedScheme : public QWebEngineUrlSchemeHandler
-{
-public:
-    RefusedScheme(TryOnGuard::Refused refused, QObject *parent)
-        : QWebEngineUrlSchemeHandler(parent)
-        , m_refused(std::move(refused))
-    {
-    }
-    void requestStarted(QWebEngineUrlRequestJob *job) override
-    {
-        m_refused(BrowserRefusal::scheme, QStringLiteral("refused the try-on page's request for the kiosk's own file %1:")
-                                              .arg(job->requestUrl().scheme()));
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
-    }
-
-private:
-    TryOnGuard::Refused m_refused;
-};
-}
 
 TryOnGuard::TryOnGuard(std::shared_ptr<const BrowserPolicy> policy, Refused refused, QObject *parent)
     : QWebEngineUrlRequestInterceptor(parent)
     , m_policy(std::move(policy))
     , m_refused(std::move(refused))
-    , m_kioskFiles(new RefusedScheme(m_refused, this))
 {
 }
 
 void TryOnGuard::install(QQuickWebEngineProfile *profile)
 {
+    // (The engine keeps qrc: to itself: no handler of ours may take it over, so the kiosk's
+    // files are kept from the page by the checks here.)
     profile->setUrlRequestInterceptor(this);
-    profile->installUrlSchemeHandler("qrc", m_kioskFiles);
 }
 
 QString TryOnGuard::shown(const QUrl &url)
 {
-    const QString origin = BrowserPolicy::originOf(url);
+    static const QStringList withOrigin{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ws"), QStringLiteral("wss")};
+    const QString origin = withOrigin.contains(url.scheme()) ? BrowserPolicy::originOf(url) : QString();
     return Console::visible(origin.isEmpty() ? url.scheme() + QLatin1Char(':') : origin);
 }
 

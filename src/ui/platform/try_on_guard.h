@@ -3,15 +3,14 @@
 #include "browser_policy.h"
 
 #include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineUrlSchemeHandler>
 #include <functional>
 #include <memory>
 
 class QQuickWebEngineProfile;
 
 // Stands between the try-on page and the network: every request the page makes (not only
-// navigations) is checked against the booth's policy before it leaves, and the kiosk's
-// own resources (qrc:) do not exist for the page at all.
+// navigations) is checked against the booth's policy before it leaves, the kiosk's own
+// resources (qrc:) among them.
 class TryOnGuard : public QWebEngineUrlRequestInterceptor
 {
     Q_OBJECT
@@ -21,7 +20,7 @@ public:
 
     TryOnGuard(std::shared_ptr<const BrowserPolicy> policy, Refused refused, QObject *parent = nullptr);
 
-    // Puts the guard on profile: its request interceptor and the handler that refuses qrc:.
+    // Puts the guard on profile as its request interceptor.
     void install(QQuickWebEngineProfile *profile);
 
     // A navigation of the page (frames and redirects included): whether it may go on.
@@ -36,5 +35,4 @@ public:
 private:
     std::shared_ptr<const BrowserPolicy> m_policy;
     Refused m_refused;
-    QWebEngineUrlSchemeHandler *m_kioskFiles;
 };

@@ -32,8 +32,6 @@ Item {
         smooth: false
         backgroundColor: "transparent"
         // Keys never reach the page: a keyboard plugged into the booth does nothing.
-        focus: false
-        activeFocusOnPress: false
         settings.focusOnNavigationEnabled: false
         settings.javascriptCanOpenWindows: false
         settings.javascriptCanAccessClipboard: false

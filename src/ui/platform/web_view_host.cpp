@@ -154,7 +154,7 @@ void WebViewHost::loadingChanged()
 
 void WebViewHost::checkAnswering()
 {
-    if (m_renderPid <= 0 || !m_surface)
+    if (!m_surface)
         return;
     if (m_probe) {
         if (m_probeSent.elapsed() < m_unresponsiveMs || m_endedUnanswering)
@@ -164,7 +164,8 @@ void WebViewHost::checkAnswering()
         m_probe = 0;
         m_endedUnanswering = true;
 #ifdef Q_OS_UNIX
-        if (::kill(pid_t(m_renderPid), SIGKILL) == 0)
+        const qint64 pid = browserItem() ? browserItem()->property("renderProcessPid").toLongLong() : m_renderPid;
+        if (pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0)
             return; // the render process's end takes it on from here
 #endif
         renderProcessEnded(-1, 0);
