@@ -38,6 +38,11 @@ MyApp::~MyApp() = default;
 
 void MyApp::closeEvent(QCloseEvent *event)
 {
+    // The kiosk's own quit closes its windows too (not spontaneous): that one goes on.
+    if (!event->spontaneous()) {
+        event->accept();
+        return;
+    }
     Console::line(QStringLiteral("ignored a request to close the kiosk's window"));
     event->ignore();
 }

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "browser_policy.h"
 #include "console.h"
 #include "install_layout.h"
 
@@ -267,6 +268,8 @@ bool programExists(const QString &program)
 QStringList Settings::problems() const
 {
     QStringList lines;
+    for (const QString &ignored : BrowserPolicy({{}, browserAllowedOrigins(), {}}).ignoredOrigins())
+        lines << QStringLiteral("browser/allowed_origins: \"%1\" is not an origin (scheme://host[:port]) and is left out").arg(Console::visible(ignored));
     for (const Bounded &b : boundedKeys()) {
         const QString key = QLatin1String(b.key);
         const QString written = value(key);
