@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev qt6-image-formats-plugins
-  qt6-declarative-dev qml6-module-qtwebengine qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript libgl1-mesa-dri
+  qt6-declarative-dev qml6-module-qtwebengine qml6-module-qtquick qml6-module-qtquick-dialogs qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript libgl1-mesa-dri
   libqrcodegencpp-dev librlottie-dev libgl-dev
   xvfb xdotool xauth x11-utils x11-xserver-utils zbar-tools openssl imagemagick fonts-dejavu-core
   cups cups-client cups-bsd printer-driver-cups-pdf
