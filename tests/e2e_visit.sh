@@ -15,17 +15,10 @@ cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- kiosk log"; cat "$work/kiosk.log" || true; echo "--- back-end log"; cat "$work/backend.log" || true; exit 1; }
 
-display=:$(( 200 + RANDOM % 200 ))
-Xvfb "$display" -screen 0 1080x1920x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-
+source "$src/tests/support/kiosk_log.sh"
+start_screen
 port=$(( 20000 + RANDOM % 20000 ))
-"$bin/mirror-demo-backend" --port "$port" --listen 127.0.0.1 --data "$work/backend" --assets "$src/assets" \
-  --public-url "http://127.0.0.1:$port" > "$work/backend.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do (exec 3<>/dev/tcp/127.0.0.1/"$port") 2>/dev/null && break; sleep 0.1; done
+start_backend "$port"
 
 control() {
   exec 3<>/dev/tcp/127.0.0.1/"$port"
@@ -58,7 +51,6 @@ INI
 kiosk=$!
 pids+=($kiosk)
 
-source "$src/tests/support/kiosk_log.sh"
 shot() { import -window root "$shots/$1.png"; }
 
 # Positions from the screens' geometry at 1080 x 1920.
@@ -132,10 +124,7 @@ control none
 # The operator's view: one printed and one failed visit, in the journal and in /metrics.
 rows=$(sqlite3 "$work/journal.sqlite" "SELECT outcome || ' ' || IFNULL(stage, '-') FROM visits WHERE outcome IS NOT NULL ORDER BY id" | tr '\n' '|')
 [ "$rows" = "printed -|failed upload|" ] || fail "journal rows: $rows"
-exec 3<>/dev/tcp/127.0.0.1/"$status_port" || fail "no status endpoint"
-printf 'GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' >&3
-metrics=$(timeout 3 cat <&3 || true) # the server keeps the connection; what came is enough
-exec 3>&-
+metrics=$(status_get "$status_port" /metrics)
 for line in 'mirror_visits_total{outcome="printed"} 1' 'mirror_visits_total{outcome="failed"} 1' 'mirror_failures_total{stage="upload"} 1'; do
   grep -q -F -- "$line" <<< "$metrics" || fail "/metrics lacks $line"
 done

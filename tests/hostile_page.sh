@@ -15,23 +15,15 @@ cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- kiosk log"; cat "$work/kiosk.log" || true; echo "--- site log"; cat "$work/site.log" || true; exit 1; }
 
-display=:$(( 200 + RANDOM % 200 ))
-Xvfb "$display" -screen 0 1080x1920x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-
+source "$src/tests/support/kiosk_log.sh"
+start_screen
 base=$(( 20000 + RANDOM % 20000 ))
 backend=$base status=$(( base + 1 )) site=$(( base + 2 )) other=$(( base + 3 )) local=$(( base + 4 ))
-"$bin/mirror-demo-backend" --port "$backend" --listen 127.0.0.1 --data "$work/backend" --assets "$src/assets" \
-  --public-url "http://127.0.0.1:$backend" > "$work/backend.log" 2>&1 &
-pids+=($!)
+start_backend "$backend"
 touch "$work/site.log" "$work/phase"
 python3 "$src/tests/support/hostile_site.py" "$site" "$other" "$local" "$backend" "$status" "$work/site.log" "$work/phase" &
 pids+=($!)
-for p in "$backend" "$site"; do
-  for _ in $(seq 50); do (exec 3<>/dev/tcp/127.0.0.1/"$p") 2>/dev/null && break; sleep 0.1; done
-done
+wait_port "$site"
 
 cp -r "$src/assets" "$work/assets"
 for i in 1 2 3 4 5 6; do echo "http://127.0.0.1:$site/tryon/?outfit=$i"; done > "$work/assets/links.txt"
@@ -64,13 +56,7 @@ PATH="$work/bin:$PATH" QTWEBENGINE_CHROMIUM_FLAGS="--proxy-server=127.0.0.1:$oth
   "$bin/mirror-kiosk" --config "$work/kiosk.ini" > "$work/kiosk.log" 2>&1 &
 kiosk=$!
 pids+=($kiosk)
-source "$src/tests/support/kiosk_log.sh"
-metrics() {
-  exec 3<>/dev/tcp/127.0.0.1/"$status" || fail "no status endpoint"
-  printf 'GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' >&3
-  timeout 3 cat <&3 || true
-  exec 3>&-
-}
+metrics() { status_get "$status" /metrics; }
 screen_is() { metrics | grep -q -x "mirror_screen{screen=\"$1\"} 1"; }
 wait_screen() { # NAME SECONDS
   for _ in $(seq $(( $2 * 5 ))); do screen_is "$1" && return 0; sleep 0.2; done
@@ -127,6 +113,12 @@ screen_is tryon || fail "the page took the screen away"
 # A keyboard does nothing to the page.
 xdotool key a Return ctrl+a; sleep 1
 ! grep -q "GET /seen?key" "$work/site.log" || fail "a key press reached the page"
+# A window manager's close request (Alt+F4) ends nothing.
+window=$(xdotool search --pid "$kiosk" --onlyvisible 2>/dev/null | head -1)
+[ -n "$window" ] || fail "the kiosk's window is not found"
+python3 "$src/tests/support/close_window.py" "$window"
+wait_for "ignored a request to close the kiosk's window" 1 5
+screen_is tryon || fail "a close request took the screen away"
 
 # The permission flood (notifications and the microphone every 300 ms): one dialog at a
 # time; each kind denied once is denied from then on without a dialog, and the close badge

@@ -124,7 +124,6 @@ Item {
             if (info.status === WebEngineView.LoadFailedStatus)
                 host.pageFailed(info.url, info.errorString)
         }
-        onRenderProcessPidChanged: function(pid) { host.renderProcessStarted(pid) }
         onRenderProcessTerminated: function(status, code) { host.renderProcessEnded(status, code) }
         // A new window is never opened: the request is left unanswered.
         onNewWindowRequested: function(request) { host.popUpDenied(request.requestedUrl) }

@@ -18,25 +18,25 @@
 #endif
 
 namespace {
-// What the console says of each refusal that the page's own item reports.
-const QHash<QString, std::pair<const char *, const char *>> &itemRefusals()
+// What the console says of each refusal that the page's own item reports, by its name.
+const QHash<QString, const char *> &itemRefusals()
 {
-    static const QHash<QString, std::pair<const char *, const char *>> refusals{
-        {QStringLiteral("javascript_dialog"), {BrowserRefusal::javascriptDialog, "dismissed a JavaScript %1 of the try-on page"}},
-        {QStringLiteral("file_chooser"), {BrowserRefusal::fileChooser, "refused the try-on page a file chooser"}},
-        {QStringLiteral("authentication"), {BrowserRefusal::authentication, "refused the try-on page's login box"}},
-        {QStringLiteral("client_certificate"), {BrowserRefusal::clientCertificate, "refused the try-on page a client certificate"}},
-        {QStringLiteral("certificate_error"), {BrowserRefusal::certificateError, "refused a bad certificate of %1"}},
-        {QStringLiteral("download"), {BrowserRefusal::download, "cancelled a download of the try-on page from %1"}},
-        {QStringLiteral("colour_picker"), {BrowserRefusal::colourPicker, "refused the try-on page a colour picker"}},
-        {QStringLiteral("context_menu"), {BrowserRefusal::contextMenu, "refused the try-on page a context menu"}},
-        {QStringLiteral("fullscreen"), {BrowserRefusal::fullscreen, "refused the try-on page full screen"}},
-        {QStringLiteral("print"), {BrowserRefusal::print, "ignored a print request of the try-on page"}},
-        {QStringLiteral("protocol_handler"), {BrowserRefusal::protocolHandler, "refused the try-on page a handler for %1:"}},
-        {QStringLiteral("file_system"), {BrowserRefusal::fileSystem, "refused the try-on page access to files"}},
-        {QStringLiteral("window_close"), {BrowserRefusal::windowClose, "ignored the try-on page's request to close its window"}},
+    static const QHash<QString, const char *> lines{
+        {QLatin1String(BrowserRefusal::javascriptDialog), "dismissed a JavaScript %1 of the try-on page"},
+        {QLatin1String(BrowserRefusal::fileChooser), "refused the try-on page a file chooser"},
+        {QLatin1String(BrowserRefusal::authentication), "refused the try-on page's login box"},
+        {QLatin1String(BrowserRefusal::clientCertificate), "refused the try-on page a client certificate"},
+        {QLatin1String(BrowserRefusal::certificateError), "refused a bad certificate of %1"},
+        {QLatin1String(BrowserRefusal::download), "cancelled a download of the try-on page from %1"},
+        {QLatin1String(BrowserRefusal::colourPicker), "refused the try-on page a colour picker"},
+        {QLatin1String(BrowserRefusal::contextMenu), "refused the try-on page a context menu"},
+        {QLatin1String(BrowserRefusal::fullscreen), "refused the try-on page full screen"},
+        {QLatin1String(BrowserRefusal::print), "ignored a print request of the try-on page"},
+        {QLatin1String(BrowserRefusal::protocolHandler), "refused the try-on page a handler for %1:"},
+        {QLatin1String(BrowserRefusal::fileSystem), "refused the try-on page access to files"},
+        {QLatin1String(BrowserRefusal::windowClose), "ignored the try-on page's request to close its window"},
     };
-    return refusals;
+    return lines;
 }
 }
 
@@ -66,7 +66,7 @@ void WebViewHost::initWeb(const QUrl &url)
     m_profile = new QQuickWebEngineProfile(this);
     m_profile->setOffTheRecord(true);
     if (m_policy) {
-        m_guard = new TryOnGuard(m_policy, [this](const char *what, const QString &line) { report(what, line); }, this);
+        m_guard = new TryOnGuard(m_policy, [this](const char *what, const QString &line) { report(QLatin1String(what), line); }, this);
         m_guard->install(m_profile);
     }
     m_surface = new QQuickWidget(this);
@@ -121,26 +121,25 @@ bool WebViewHost::navigationAllowed(const QUrl &url, bool mainFrame)
 
 void WebViewHost::refused(const QString &what, const QString &detail)
 {
-    const auto known = itemRefusals().constFind(what);
-    if (known == itemRefusals().cend())
+    const char *text = itemRefusals().value(what);
+    if (!text)
         return;
-    QString line = QString::fromLatin1(known->second);
+    QString line = QString::fromLatin1(text);
     if (line.contains(QLatin1String("%1"))) {
-        const bool address = what == QLatin1String("certificate_error") || what == QLatin1String("download");
-        const QString shown = address ? TryOnGuard::shown(QUrl(detail)) : Console::visible(detail.left(40));
-        line = line.arg(shown);
+        const bool address = what == QLatin1String(BrowserRefusal::certificateError) || what == QLatin1String(BrowserRefusal::download);
+        line = line.arg(address ? TryOnGuard::shown(QUrl(detail)) : Console::visible(detail.left(40)));
     }
-    report(known->first, line);
+    report(what, line);
 }
 
-void WebViewHost::report(const char *what, const QString &line)
+void WebViewHost::report(const QString &what, const QString &line)
 {
     // A page may ask for the same thing in a loop: each time is counted, the console says it once.
     if (!m_told.contains(line)) {
         m_told.insert(line);
         Console::line(line);
     }
-    Q_EMIT refusedSomething(QLatin1String(what));
+    Q_EMIT refusedSomething(what);
 }
 
 void WebViewHost::loadingChanged()
@@ -154,8 +153,12 @@ void WebViewHost::loadingChanged()
 
 void WebViewHost::checkAnswering()
 {
-    if (!m_surface)
+    QQuickItem *browser = browserItem();
+    if (!browser)
         return;
+    // The engine does not always say when its render process changes: read it each beat.
+    if (const qint64 pid = browser->property("renderProcessPid").toLongLong(); pid != m_renderPid)
+        renderProcessStarted(pid);
     if (m_probe) {
         if (m_probeSent.elapsed() < m_unresponsiveMs || m_endedUnanswering)
             return;
@@ -164,8 +167,7 @@ void WebViewHost::checkAnswering()
         m_probe = 0;
         m_endedUnanswering = true;
 #ifdef Q_OS_UNIX
-        const qint64 pid = browserItem() ? browserItem()->property("renderProcessPid").toLongLong() : m_renderPid;
-        if (pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0)
+        if (m_renderPid > 0 && ::kill(pid_t(m_renderPid), SIGKILL) == 0)
             return; // the render process's end takes it on from here
 #endif
         renderProcessEnded(-1, 0);
@@ -178,12 +180,13 @@ void WebViewHost::checkAnswering()
         if (m_probe == id)
             m_probe = 0;
     });
-    if (QQuickItem *root = m_surface->rootObject())
-        QMetaObject::invokeMethod(root, "run", Q_ARG(QVariant, QStringLiteral("0")), Q_ARG(QVariant, id));
+    QMetaObject::invokeMethod(m_surface->rootObject(), "run", Q_ARG(QVariant, QStringLiteral("0")), Q_ARG(QVariant, id));
 }
 
 void WebViewHost::renderProcessStarted(qint64 pid)
 {
+    if (pid == m_renderPid)
+        return;
     m_renderPid = pid;
     if (pid <= 0)
         return;
@@ -230,7 +233,7 @@ void WebViewHost::pageAsked(const QUrl &origin, int qtFeature, const QString &ki
     if (kind == QLatin1String("pointerLock") || kind == QLatin1String("screenCapture")) {
         // Nothing a visitor is asked about: refused here.
         const bool lock = kind == QLatin1String("pointerLock");
-        report(lock ? BrowserRefusal::pointerLock : BrowserRefusal::screenCapture,
+        report(QLatin1String(lock ? BrowserRefusal::pointerLock : BrowserRefusal::screenCapture),
                lock ? QStringLiteral("refused the try-on page pointer lock") : QStringLiteral("refused the try-on page a capture of the screen"));
         answer(origin, qtFeature, false);
         return;
@@ -250,7 +253,6 @@ void WebViewHost::pageFailed(const QUrl &url, const QString &error)
 
 void WebViewHost::renderProcessEnded(int status, int exitCode)
 {
-    m_renderPid = 0;
     loadingChanged();
     if (std::exchange(m_endedUnanswering, false)) {
         Q_EMIT renderProcessGone(QStringLiteral("page stopped answering"));
@@ -273,7 +275,7 @@ void WebViewHost::reload()
 
 void WebViewHost::popUpDenied(const QUrl &url)
 {
-    report(BrowserRefusal::popUp, QStringLiteral("denied a pop-up window of the try-on page: %1").arg(TryOnGuard::shown(url)));
+    report(QLatin1String(BrowserRefusal::popUp), QStringLiteral("denied a pop-up window of the try-on page: %1").arg(TryOnGuard::shown(url)));
 }
 
 void WebViewHost::resizeEvent(QResizeEvent *event)

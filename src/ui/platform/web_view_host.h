@@ -57,7 +57,6 @@ public:
     // what: a BrowserRefusal name; detail: which one, where there are several.
     Q_INVOKABLE void refused(const QString &what, const QString &detail);
     Q_INVOKABLE void loadingChanged();
-    Q_INVOKABLE void renderProcessStarted(qint64 pid);
 
 Q_SIGNALS:
     void permissionRequested(const QUrl &origin, int qtFeature, WebViewHost::Feature feature);
@@ -78,8 +77,10 @@ private:
     // Runs script in the page; done gets its result (nothing when the page has gone).
     void runJavaScript(const QString &script, std::function<void(const QVariant &)> done);
 
-    void report(const char *what, const QString &line);
+    void report(const QString &what, const QString &line);
     void checkAnswering();
+    // A new render process: the first the kernel ends when memory runs out.
+    void renderProcessStarted(qint64 pid);
 
     std::shared_ptr<const BrowserPolicy> m_policy;
     TryOnGuard *m_guard = nullptr;
@@ -88,7 +89,7 @@ private:
     QElapsedTimer m_probeSent;
     int m_probe = 0; // the script in flight that tells the page answers; 0: none
     int m_unresponsiveMs;
-    qint64 m_renderPid = 0;
+    qint64 m_renderPid = 0; // as the browser item last said
     bool m_endedUnanswering = false;
     QQuickWebEngineProfile *m_profile = nullptr;
     QQuickWidget *m_surface = nullptr;
