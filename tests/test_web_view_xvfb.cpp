@@ -84,6 +84,12 @@ QList<qint64> rendererPids()
     return out;
 }
 
+QByteArray oomScore(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/oom_score_adj").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
 QImage screenShot()
 {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
@@ -311,6 +317,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(pageDrawn(camera), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!rendererPids().isEmpty(), 10000);
         const qsizetype loads = web.requests().size();
+        // When memory runs out, the page is the kernel's first choice, not the kiosk.
+        for (const qint64 pid : rendererPids())
+            QTRY_COMPARE_WITH_TIMEOUT(oomScore(pid), QByteArray("1000"), 5000);
 
         for (const qint64 pid : rendererPids())
             ::kill(pid_t(pid), SIGKILL);
@@ -330,6 +339,55 @@ private Q_SLOTS:
         QTRY_COMPARE(journal.pending(), 0);
         QCOMPARE(scalar(journal.path(), QStringLiteral("SELECT COUNT(*) FROM failures WHERE stage = 'tryon'")).toInt(), 2);
         QTRY_VERIFY(!alive);
+    }
+
+    // What a page can ask for only with a visitor's tap (the capture's moment is the only
+    // one a tap reaches it) is answered by the kiosk itself, never by a dialog of Qt's own.
+    void whatAPageAsksAfterATapIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("onTap");
+        QTest::addColumn<bool>("rightButton");
+        QTest::addColumn<QString>("line"); // empty: the engine refuses it before the kiosk hears of it
+        QTest::addColumn<QString>("what");
+        QTest::newRow("file chooser") << QByteArray("f.click()") << false << "refused the try-on page a file chooser" << "file_chooser";
+        QTest::newRow("colour picker") << QByteArray("c.showPicker()") << false << "refused the try-on page a colour picker" << "colour_picker";
+        QTest::newRow("full screen") << QByteArray("document.documentElement.requestFullscreen()") << false << "refused the try-on page full screen" << "fullscreen";
+        // The page never has the keyboard focus, without which the engine locks no pointer.
+        QTest::newRow("pointer lock") << QByteArray("document.body.requestPointerLock()") << false << QString() << QString();
+        QTest::newRow("context menu") << QByteArray() << true << "refused the try-on page a context menu" << "context_menu";
+    }
+
+    void whatAPageAsksAfterATapIsRefused()
+    {
+        QFETCH(QByteArray, onTap);
+        QFETCH(bool, rightButton);
+        QFETCH(QString, line);
+        QFETCH(QString, what);
+        HttpTestServer web([onTap](const HttpRequest &) {
+            return page("<!doctype html><body style='margin:0;height:100vh'><input type=file id=f><input type=color id=c><script>"
+                        "window.tapped = false; addEventListener('click', () => { tapped = true; " + onTap + " });"
+                        "document.title = 'drawn';</script></body>");
+        });
+        KioskFixture kiosk(QGuiApplication::primaryScreen()->size());
+        WindowMode::apply(&kiosk.window);
+        QVERIFY(QTest::qWaitForWindowExposed(&kiosk.window));
+        ConsoleCapture console;
+        CameraPage *camera = openTryOn(QStringLiteral("http://127.0.0.1:%1/").arg(web.port()));
+        QSignalSpy refused(camera, &CameraPage::browserRefused);
+        QTRY_VERIFY_WITH_TIMEOUT(pageDrawn(camera), 30000);
+        camera->overlay()->hide();
+        QWidget *surface = WebViewProbe::surface(host(camera));
+        QTest::mouseClick(surface, rightButton ? Qt::RightButton : Qt::LeftButton, {}, QPoint(surface->width() / 2, surface->height() / 2));
+        if (!rightButton)
+            QTRY_COMPARE_WITH_TIMEOUT(runScript(host(camera), QStringLiteral("String(tapped)")), QStringLiteral("true"), 10000);
+        if (!line.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(console.lines.contains(line), 10000);
+            QTRY_VERIFY(!refused.isEmpty());
+            QCOMPARE(refused.first().first().toString(), what);
+        }
+        QTest::qWait(500);
+        QCOMPARE(runScript(host(camera), QStringLiteral("String(document.fullscreenElement) + ' ' + String(document.pointerLockElement)")),
+                 QStringLiteral("null null"));
     }
 
     // A camera request of the page asks the visitor, and the answer reaches the page.

@@ -36,7 +36,9 @@ Item {
         settings.javascriptCanOpenWindows: false
         settings.javascriptCanAccessClipboard: false
         settings.javascriptCanPaste: false
-        settings.fullScreenSupportEnabled: false
+        // On, so that a page's request comes to the handler below, which refuses it and
+        // says so (off, the engine refuses it without a word).
+        settings.fullScreenSupportEnabled: true
         settings.screenCaptureEnabled: false
         settings.pluginsEnabled: false
         settings.pdfViewerEnabled: false
