@@ -117,6 +117,7 @@ private Q_SLOTS:
         QTest::newRow("idle huge") << "kiosk/idle_seconds" << "86400" << 3600 << true;
         QTest::newRow("capture limit") << "capture/timeout_seconds" << "1000" << 600 << true;
         QTest::newRow("print limit") << "print/timeout_seconds" << "-1" << 1 << true;
+        QTest::newRow("unresponsive page, too short") << "browser/unresponsive_seconds" << "0" << 2 << true;
     }
 
     void timeSettingsAreHeldToASaneRange()
@@ -135,6 +136,7 @@ private Q_SLOTS:
             {"kiosk/idle_seconds", [&] { return settings->idleSeconds(); }},
             {"capture/timeout_seconds", [&] { return settings->captureTimeoutSeconds(); }},
             {"print/timeout_seconds", [&] { return settings->printTimeoutSeconds(); }},
+            {"browser/unresponsive_seconds", [&] { return settings->browserUnresponsiveSeconds(); }},
         };
         QCOMPARE(read.value(key)(), used);
         QVERIFY(read.value(key)() * 1000LL <= INT_MAX); // every caller multiplies by 1000
@@ -151,6 +153,7 @@ private Q_SLOTS:
         QTest::newRow("photo folder that is no folder") << "kiosk/photo_dir" << "/nonexistent/mirror/";
         QTest::newRow("capture program missing") << "capture/program" << "/nonexistent/nircmd.exe";
         QTest::newRow("print program missing") << "print/program" << "no-such-print-program";
+        QTest::newRow("allowed origin with a path") << "browser/allowed_origins" << "https://tryon.example/look";
     }
 
     void startUpCheckNamesTheKey()

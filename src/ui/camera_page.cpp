@@ -76,11 +76,7 @@ CameraPage::CameraPage(QString link, Options options, QWidget *parent)
                              m_dialog->withdraw();
                      },
                      [this](const QString &line) {
-                         // A page may ask in a loop: each time is counted, the console says it once.
-                         if (!m_toldPermissions.contains(line)) {
-                             m_toldPermissions.insert(line);
-                             Console::line(QStringLiteral("the try-on page's request for ") + line);
-                         }
+                         m_toldPermissions.line(QStringLiteral("the try-on page's request for ") + line);
                          Q_EMIT browserRefused(QLatin1String(BrowserRefusal::permission));
                      }})
 {

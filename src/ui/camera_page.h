@@ -3,10 +3,10 @@
 #include "capture_overlay.h"
 #include "permission_dialog.h"
 #include "permission_queue.h"
+#include "platform/console.h"
 #include "shared_looks.h"
 
 #include <QPointer>
-#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -109,7 +109,7 @@ private:
     QTimer m_veilTimer;
     PermissionQueue m_permissions;
     QPointer<PermissionDialog> m_dialog;
-    QSet<QString> m_toldPermissions;
+    Console::Once m_toldPermissions; // a page may ask in a loop: counted, written once
     bool m_shownOnce = false;
     bool m_closed = false;
     int m_reloads = 0;

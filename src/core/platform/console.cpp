@@ -59,3 +59,11 @@ Console::Sink Console::setSink(Sink sink)
     currentSink() = std::move(sink);
     return previous;
 }
+
+void Console::Once::line(const QString &text)
+{
+    if (!m_told.contains(text)) {
+        m_told.insert(text);
+        Console::line(text);
+    }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -15,4 +16,15 @@ QString visible(const QString &text);
 using Sink = std::function<void(const QString &)>;
 // Replaces the sink; an empty function restores standard output. Returns the previous one.
 Sink setSink(Sink sink);
+
+// Writes each distinct line once: for what outside input may repeat in a loop, which is
+// still counted elsewhere each time but must not flood the log.
+class Once
+{
+public:
+    void line(const QString &text);
+
+private:
+    QSet<QString> m_told;
+};
 }

@@ -268,7 +268,8 @@ bool programExists(const QString &program)
 QStringList Settings::problems() const
 {
     QStringList lines;
-    for (const QString &ignored : BrowserPolicy({{}, browserAllowedOrigins(), {}}).ignoredOrigins())
+    const BrowserPolicy origins({{}, browserAllowedOrigins(), {}});
+    for (const QString &ignored : origins.ignoredOrigins())
         lines << QStringLiteral("browser/allowed_origins: \"%1\" is not an origin (scheme://host[:port]) and is left out").arg(Console::visible(ignored));
     for (const Bounded &b : boundedKeys()) {
         const QString key = QLatin1String(b.key);

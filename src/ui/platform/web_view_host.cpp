@@ -134,11 +134,7 @@ void WebViewHost::refused(const QString &what, const QString &detail)
 
 void WebViewHost::report(const QString &what, const QString &line)
 {
-    // A page may ask for the same thing in a loop: each time is counted, the console says it once.
-    if (!m_told.contains(line)) {
-        m_told.insert(line);
-        Console::line(line);
-    }
+    m_told.line(line);
     Q_EMIT refusedSomething(what);
 }
 

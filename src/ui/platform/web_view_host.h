@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/console.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
@@ -84,7 +86,7 @@ private:
 
     std::shared_ptr<const BrowserPolicy> m_policy;
     TryOnGuard *m_guard = nullptr;
-    QSet<QString> m_told; // refusals already on the console: a flood is counted, not written
+    Console::Once m_told; // a page may ask for the same thing in a loop: counted, written once
     QTimer m_heartbeat;
     QElapsedTimer m_probeSent;
     int m_probe = 0; // the script in flight that tells the page answers; 0: none
