@@ -81,6 +81,11 @@ private Q_SLOTS:
         QTest::newRow("path then address") << "/root/mirror/x.png https://u.example.com/KEY.png" << "[file] [address]";
         QTest::newRow("address") << "order_details unknown: https://u.example.com/KEY.png" << "order_details unknown: [address]";
         QTest::newRow("not paths") << "status/listen: 127.0.0.1:9180 and/or 12/16 at 10:00" << "status/listen: 127.0.0.1:9180 and/or 12/16 at 10:00";
+        QTest::newRow("path right after a colon") << "Screenshot saved to:/var/lib/mirror-kiosk/x.png" << "Screenshot saved to:[file]";
+        QTest::newRow("relative path") << "no photo to preview: photos/x.png was not written" << "no photo to preview: [file] was not written";
+        QTest::newRow("address without a scheme") << "upload to booth.example.com/api/x.png failed" << "upload to [address] failed";
+        QTest::newRow("address without a scheme, IPv4 and port") << "GET 10.0.0.5:8780/photos/KEY.png: 404" << "GET [address]: 404";
+        QTest::newRow("closing bracket after a path") << "error (cannot open /home/k/Booth One/x.png) again" << "error (cannot open [file]) again";
     }
 
     void redactionHoldsForAnyPath()

@@ -163,6 +163,13 @@ private Q_SLOTS:
         QCOMPARE(console.lines.size(), 1);
         QVERIFY(console.lines[0].startsWith(QLatin1String("disk low: ")));
         QVERIFY(json.contains(QStringLiteral("uptime_seconds")));
+
+        // What /status serves of an error is redacted as the page's is: the photo's place
+        // is nobody's business on the booth network.
+        status.setLastError(QStringLiteral("print program exit code 1: lp: Error - /var/lib/mirror-kiosk/photos/Ssscreenshot_1.png: No such file"));
+        const QJsonObject again = QJsonDocument::fromJson(fetch("GET", server.port(), QStringLiteral("/status")).body).object();
+        QCOMPARE(again.value(QStringLiteral("last_error")).toObject().value(QStringLiteral("line")).toString(),
+                 QStringLiteral("print program exit code 1: lp: Error - [file]: No such file"));
     }
 
     // What the kiosk does not know is left out, not exported as a number: an unknown

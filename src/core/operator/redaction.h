@@ -9,3 +9,8 @@
 // end of the line or to the first closing quote, bracket or ": " after it, so what is lost
 // is some text after a path, never a part of one.
 QString redacted(const QString &line);
+
+struct KioskSnapshot;
+// The snapshot as the status endpoint may serve it, to anyone on the booth network: every
+// free text in it (the last error, the printer's error, the journal's failures) redacted.
+KioskSnapshot servable(KioskSnapshot snapshot);

@@ -244,7 +244,7 @@ QByteArray StatusPage::html(const KioskSnapshot &s, const QDateTime &now)
         for (const auto &f : s.journal->lastFailures)
             h += QStringLiteral("<li class=\"failure\"><time>%1</time> <b class=\"stage\">%2</b> <span class=\"line\">%3</span></li>")
                      .arg(esc(f.at.toString(f.at.date() == now.date() ? QStringLiteral("HH:mm:ss") : QStringLiteral("yyyy-MM-dd HH:mm"))),
-                          esc(f.stage), esc(redacted(f.detail)));
+                          esc(f.stage), esc(f.detail));
         h += QStringLiteral("</ol>");
     }
     h += QStringLiteral("</section>");

@@ -3,6 +3,7 @@
 #include "operator/http_engine.h"
 #include "operator/metrics_text.h"
 #include "operator/page_headers.h"
+#include "operator/redaction.h"
 #include "operator/status_board.h"
 #include "operator/status_json.h"
 #include "operator/status_page.h"
@@ -97,13 +98,14 @@ bool StatusServer::listen(const QString &address, int retryMs)
 bool StatusServer::bind()
 {
     // Runs on the engine's thread: reads only the board, and the journal through its
-    // thread-safe summary read.
+    // thread-safe summary read. Every answer is made from a servable snapshot: one
+    // redaction for all of them.
     HttpEngine::Routes routes;
     routes.insert(QByteArrayLiteral("/metrics"), [board = m_board](const HttpEngine::Reply &reply) {
-        reply(page("text/plain; version=0.0.4; charset=utf-8", metricsText(board->latest())));
+        reply(page("text/plain; version=0.0.4; charset=utf-8", metricsText(servable(board->latest()))));
     });
     routes.insert(QByteArrayLiteral("/status"), [board = m_board](const HttpEngine::Reply &reply) {
-        reply(page("application/json", QJsonDocument(statusJson(board->latest())).toJson(QJsonDocument::Indented)));
+        reply(page("application/json", QJsonDocument(statusJson(servable(board->latest()))).toJson(QJsonDocument::Indented)));
     });
     // The operator's page, for a person with a phone: the only answer that reads the
     // journal, and a reading under way is shared by everyone who asks meanwhile.
@@ -112,7 +114,7 @@ bool StatusServer::bind()
         auto answer = [board, reply](const std::optional<JournalSummary> &summary) {
             KioskSnapshot s = board->latest();
             s.journal = summary;
-            HttpEngine::Answer a = page("text/html; charset=utf-8", StatusPage::html(s, QDateTime::currentDateTime()));
+            HttpEngine::Answer a = page("text/html; charset=utf-8", StatusPage::html(servable(std::move(s)), QDateTime::currentDateTime()));
             a.headers = pageHeaders();
             reply(a);
         };
