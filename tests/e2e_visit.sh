@@ -30,7 +30,6 @@ control() {
 status_port=$(( port + 1 ))
 cp -r "$src/assets" "$work/assets"
 for i in 1 2 3 4 5 6; do echo "http://127.0.0.1:$port/tryon/?outfit=$i"; done > "$work/assets/links.txt"
-mkdir -p "$work/photos"
 cat > "$work/kiosk.ini" <<INI
 [backend]
 base_url=http://127.0.0.1:$port/api/
@@ -47,7 +46,9 @@ failure_pause_ms=2000
 listen=127.0.0.1:$status_port
 INI
 
-"$bin/mirror-kiosk" --config "$work/kiosk.ini" > "$work/kiosk.log" 2>&1 &
+# Started with a lax umask, as a shell or a desktop's autostart would: the kiosk keeps what
+# it writes to its own user all the same.
+(umask 022; exec "$bin/mirror-kiosk" --config "$work/kiosk.ini") > "$work/kiosk.log" 2>&1 &
 kiosk=$!
 pids+=($kiosk)
 
@@ -88,6 +89,8 @@ awk -v g="$greys" 'BEGIN { exit !(g < 0.2) }' || fail "the close badge is in the
 
 # The sheet and its QR code.
 sheet=$(ls "$work"/photos/Ssscreenshot_*.png | head -1)
+modes=$(stat -c '%a' "$work/photos" "$photo" "$sheet" "$work/journal.sqlite" | tr '\n' ' ')
+[ "$modes" = "700 600 600 600 " ] || fail "photo folder, photo, sheet, journal are $modes, not 700 600 600 600"
 [ "$(identify -format '%w %h' "$sheet")" = "1080 1523" ] || fail "sheet size $(identify -format '%w %h' "$sheet")"
 key=$(grep -o 'GET /api/order_details?image=[^ ]*' "$work/backend.log" | head -1 | sed 's/.*image=//')
 qr=$(zbarimg --raw -q -Sbinary "$sheet")

@@ -9,11 +9,18 @@
 #include <QtWebEngineQuick>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 void Runtime::prepare()
 {
+#ifdef Q_OS_UNIX
+    // Photos, sheets and the journal are visitors' faces: only the kiosk's user reads them,
+    // however it was started (the package's launcher, a desktop's autostart, a shell). The
+    // capture helper and the print command inherit it.
+    umask(077);
+#endif
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The try-on browser lives in Qt Quick; its engine must be set up before the
     // application object.
