@@ -289,6 +289,27 @@ private Q_SLOTS:
                               QStringLiteral("Visit journal down: counts are this run's only")}));
         s.journal->lastRuns.first() = {QStringLiteral("failed"), QStringLiteral("print")};
         QVERIFY(!StatusPage::problems(s, s.diskMinFreeBytes).join(QLatin1Char('|')).contains(QLatin1String("order service")));
+        s.photoDirWritable = false;
+        QVERIFY(StatusPage::problems(s, s.diskMinFreeBytes).contains(QStringLiteral("The photo folder (kiosk/photo_dir) is not writable: no photo can be taken")));
+    }
+
+    // A photo folder on a read-only mount (a unit's ProtectSystem=strict) is read as not
+    // writable, though its permission bits say it is. tests/support/read_only_folder.sh
+    // makes one in a mount namespace of its own and runs this with it.
+    void aReadOnlyPhotoFolderIsSeen()
+    {
+        const QString folder = qEnvironmentVariable("READ_ONLY_FOLDER");
+        if (folder.isEmpty())
+            QSKIP("run by read_only_folder.sh");
+        QVERIFY(QFileInfo(folder).permissions() & QFileDevice::WriteOwner);
+        KioskStatus status({QStringLiteral("korvi"), folder, 0}, std::make_shared<FixedPrinter>());
+        QSignalSpy read(&status, &KioskStatus::readingsDone);
+        QVERIFY(read.wait());
+        QCOMPARE(status.snapshot().photoDirWritable, std::optional<bool>(false));
+        KioskStatus writable({QStringLiteral("korvi"), dir.path(), 0}, std::make_shared<FixedPrinter>());
+        QSignalSpy readToo(&writable, &KioskStatus::readingsDone);
+        QVERIFY(readToo.wait());
+        QCOMPARE(writable.snapshot().photoDirWritable, std::optional<bool>(true));
     }
 };
 

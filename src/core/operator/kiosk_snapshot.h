@@ -16,6 +16,9 @@ struct KioskSnapshot {
     std::optional<qint64> diskFreeBytes;
     qint64 diskMinFreeBytes = 0;
     bool diskLow = false;
+    // Whether the kiosk can write its photo folder (a read-only place, as a unit's
+    // ProtectSystem makes of a folder it was not given): every capture fails when not.
+    std::optional<bool> photoDirWritable;
     // Visits by outcome and failures by stage since the journal began; empty until the
     // journal's counts are read at start.
     std::optional<QMap<QString, qint64>> visits;

@@ -1,5 +1,9 @@
 #include "operator/kiosk_status.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
+
 #include "operator/journal_writer.h"
 #include "platform/console.h"
 #include "platform/process_tree.h"
@@ -138,6 +142,8 @@ void KioskStatus::refresh()
         const QStorageInfo storage(dir);
         if (storage.isValid() && storage.isReady())
             r.diskFreeBytes = storage.bytesAvailable();
+        // access() and not the permission bits: a folder on a read-only mount has them all.
+        r.photoDirWritable = QFileInfo(dir).isDir() && ::access(QFile::encodeName(dir).constData(), W_OK) == 0;
         r.residentBytes = ProcessTree::residentBytes();
         return r;
     }));
@@ -179,6 +185,7 @@ KioskSnapshot KioskStatus::snapshot() const
     s.diskFreeBytes = m_readings.diskFreeBytes;
     s.diskMinFreeBytes = m_config.minFreeBytes;
     s.diskLow = s.diskFreeBytes && *s.diskFreeBytes < m_config.minFreeBytes;
+    s.photoDirWritable = m_readings.photoDirWritable;
     s.residentBytes = m_readings.residentBytes;
     s.browserRefusals = m_refusals;
     if (m_refusalsDay == QDate::currentDate())

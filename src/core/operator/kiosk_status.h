@@ -62,6 +62,7 @@ public:
     struct Readings {
         PrinterState printer;
         std::optional<qint64> diskFreeBytes;
+        std::optional<bool> photoDirWritable;
         std::optional<qint64> residentBytes;
     };
     const Readings &readings() const { return m_readings; }

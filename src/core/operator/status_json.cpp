@@ -35,6 +35,7 @@ QJsonObject statusJson(const KioskSnapshot &s)
         {QStringLiteral("disk_free_bytes"), known(s.diskFreeBytes)},
         {QStringLiteral("disk_min_free_bytes"), double(s.diskMinFreeBytes)},
         {QStringLiteral("disk_low"), s.diskLow},
+        {QStringLiteral("photo_dir_writable"), s.photoDirWritable ? QJsonValue(*s.photoDirWritable) : QJsonValue()},
         {QStringLiteral("visits"), counts(s.visits)},
         {QStringLiteral("failures"), counts(s.failures)},
         {QStringLiteral("journal_up"), s.journalUp},

@@ -83,6 +83,9 @@ svg{width:100%;height:auto;display:block}
 QStringList StatusPage::problems(const KioskSnapshot &s, qint64 minFreeBytes)
 {
     QStringList out;
+    // Named by its setting, not its path, which the page does not show.
+    if (s.photoDirWritable && !*s.photoDirWritable)
+        out << QStringLiteral("The photo folder (kiosk/photo_dir) is not writable: no photo can be taken");
     // A queue the print system does not have is the usual slip of a new booth's set-up.
     if (s.printer.missing)
         out << QStringLiteral("Printer queue \"%1\" does not exist in the print system").arg(s.printer.name);
