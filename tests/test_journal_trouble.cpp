@@ -2,6 +2,7 @@
 // moved away, a full disk (a small tmpfs), a file system made read-only, and a lock at
 // start followed by another later. Nothing is counted as written that was not; no row is
 // lost that the disk could take later; the busy clock runs only while a lock does.
+#include "operator/journal.h"
 #include "operator/journal_writer.h"
 #include "support/http_test_server.h"
 #include "support/sqlite_probe.h"
@@ -116,6 +117,39 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(file));
         QCOMPARE(rows(file), QStringLiteral("/p/2.png:printed /p/3.png:left"));
         QCOMPARE(console.lines.filter(QStringLiteral("the file went")).size(), 1);
+    }
+
+    // A new journal at the path that takes the first visit under way but fails the second
+    // (here a trigger stands for a disk that fills up part-way): none of them is kept, and
+    // once it takes writes again each visit has one row, not a leftover and a copy.
+    void aNewJournalGetsEachVisitUnderWayOnce()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("journal.sqlite"));
+        ConsoleCapture console;
+        JournalWriter writer(quick());
+        QSignalSpy opened(&writer, &JournalWriter::opened);
+        writer.open(file);
+        QVERIFY(opened.wait());
+        const qint64 first = writer.startVisit();
+        const qint64 second = writer.startVisit();
+        QTRY_COMPARE(writer.pending(), 0);
+
+        QVERIFY(QFile::rename(file, dir.filePath(QStringLiteral("aside.sqlite"))));
+        {
+            Journal replacement;
+            QVERIFY(replacement.open(file));
+        }
+        const QString trigger = QStringLiteral("CREATE TRIGGER second_fails BEFORE INSERT ON visits WHEN (SELECT COUNT(*) FROM visits) >= 1 "
+                                               "BEGIN SELECT RAISE(FAIL, 'disk full'); END");
+        QVERIFY(QProcess::execute(QStringLiteral("sqlite3"), {file, trigger}) == 0);
+        writer.setPhoto(first, QStringLiteral("/p/1.png"));
+        QTRY_VERIFY(!console.lines.filter(QStringLiteral("disk full")).isEmpty());
+        QCOMPARE(scalar(file, QStringLiteral("SELECT COUNT(*) FROM visits")).toInt(), 0);
+        QVERIFY(QProcess::execute(QStringLiteral("sqlite3"), {file, QStringLiteral("DROP TRIGGER second_fails")}) == 0);
+        writer.endVisit(second, QStringLiteral("left"));
+        QTRY_COMPARE(writer.pending(), 0);
+        QCOMPARE(rows(file), QStringLiteral("/p/1.png:- -:left"));
     }
 
     // A full disk: the journal is down from the first write that fails, holds every write

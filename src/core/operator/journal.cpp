@@ -165,14 +165,25 @@ Journal::Result Journal::query(const QString &sql, QString *value, QString *erro
 
 Journal::Result Journal::probeWrite(QString *error)
 {
-    QString version;
-    Result r = exec(QStringLiteral("BEGIN IMMEDIATE"), {}, error);
+    Result r = inOneTransaction([this, error] {
+        QString version;
+        Result step = query(QStringLiteral("PRAGMA user_version"), &version, error);
+        if (step == Result::ok)
+            step = exec(QStringLiteral("PRAGMA user_version = %1").arg(version.toInt()), {}, error);
+        return step;
+    });
+    if (r != Result::ok && error && error->isEmpty())
+        *error = m_lastError;
+    return r;
+}
+
+Journal::Result Journal::inOneTransaction(const std::function<Result()> &steps)
+{
+    Result r = exec(QStringLiteral("BEGIN IMMEDIATE"));
     if (r == Result::ok)
-        r = query(QStringLiteral("PRAGMA user_version"), &version, error);
+        r = steps();
     if (r == Result::ok)
-        r = exec(QStringLiteral("PRAGMA user_version = %1").arg(version.toInt()), {}, error);
-    if (r == Result::ok)
-        r = exec(QStringLiteral("COMMIT"), {}, error);
+        r = exec(QStringLiteral("COMMIT"));
     if (r != Result::ok)
         exec(QStringLiteral("ROLLBACK"), {}, nullptr);
     return r;
@@ -257,19 +268,16 @@ Journal::Result Journal::setSheet(qint64 visit, const QString &sheet)
 Journal::Result Journal::endVisit(qint64 visit, const QString &outcome, const QString &stage, const QString &detail, const QDateTime &at)
 {
     const bool failed = outcome == Visit::name(Visit::Outcome::failed) && !stage.isEmpty();
-    Result r = failed ? exec(QStringLiteral("BEGIN IMMEDIATE")) : Result::ok;
-    if (r == Result::ok)
-        r = exec(QStringLiteral("UPDATE visits SET ended_at = ?, outcome = ?, stage = ?, detail = ? WHERE id = ?"),
-                 {isoLocalTime(at), outcome, orNull(stage), orNull(detail), visit});
-    if (failed) {
-        if (r == Result::ok)
-            r = recordFailure(visit, stage, detail, at);
-        if (r == Result::ok)
-            r = exec(QStringLiteral("COMMIT"));
-        if (r != Result::ok)
-            exec(QStringLiteral("ROLLBACK"), {}, nullptr);
-    }
-    return r;
+    auto end = [&] {
+        return exec(QStringLiteral("UPDATE visits SET ended_at = ?, outcome = ?, stage = ?, detail = ? WHERE id = ?"),
+                    {isoLocalTime(at), outcome, orNull(stage), orNull(detail), visit});
+    };
+    if (!failed)
+        return end();
+    return inOneTransaction([&] {
+        const Result r = end();
+        return r == Result::ok ? recordFailure(visit, stage, detail, at) : r;
+    });
 }
 
 Journal::Result Journal::recordFailure(qint64 visit, const QString &stage, const QString &detail, const QDateTime &at)

@@ -5,6 +5,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "operator/journal_summary.h"
@@ -52,6 +53,9 @@ public:
                     const QDateTime &at = QDateTime::currentDateTime());
     // A failure that ends no visit (a capture that gave no photo); visit 0 for none.
     Result recordFailure(qint64 visit, const QString &stage, const QString &detail, const QDateTime &at = QDateTime::currentDateTime());
+    // Runs steps in one transaction: all their writes are kept, or none is (the first step
+    // that does not succeed ends them, and its result is the answer).
+    Result inOneTransaction(const std::function<Result()> &steps);
     // Visits a stopped or crashed kiosk left open end "interrupted" at at; *closed gets how many.
     Result closeOpenVisits(const QDateTime &at, int *closed = nullptr);
 

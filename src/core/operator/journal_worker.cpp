@@ -165,23 +165,32 @@ bool JournalWorker::reopen()
     if (r == Journal::Result::ok) {
         rememberIdentity();
         // The visits under way get their rows in this file, as far as they had come, so
-        // what follows for them has a row to go to.
+        // what follows for them has a row to go to: all in one transaction, so that a
+        // failure part-way leaves no row that the next attempt would add again.
         QList<qint64> visits = m_rows.keys();
         std::sort(visits.begin(), visits.end());
-        for (const qint64 visit : visits) {
-            VisitRow &v = m_rows[visit];
-            qint64 row = 0;
-            r = m_journal.startVisit(v.startedAt, &row);
-            if (r == Journal::Result::ok && !v.photo.isEmpty())
-                r = m_journal.setPhoto(row, v.photo);
-            if (r == Journal::Result::ok && !v.sheet.isEmpty())
-                r = m_journal.setSheet(row, v.sheet);
-            if (r != Journal::Result::ok)
-                break;
-            v.row = row;
-        }
-        if (r != Journal::Result::ok)
+        QHash<qint64, qint64> rows;
+        r = m_journal.inOneTransaction([&] {
+            for (const qint64 visit : std::as_const(visits)) {
+                const VisitRow &v = m_rows[visit];
+                qint64 row = 0;
+                Journal::Result step = m_journal.startVisit(v.startedAt, &row);
+                if (step == Journal::Result::ok && !v.photo.isEmpty())
+                    step = m_journal.setPhoto(row, v.photo);
+                if (step == Journal::Result::ok && !v.sheet.isEmpty())
+                    step = m_journal.setSheet(row, v.sheet);
+                if (step != Journal::Result::ok)
+                    return step;
+                rows.insert(visit, row);
+            }
+            return Journal::Result::ok;
+        });
+        if (r == Journal::Result::ok) {
+            for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+                m_rows[it.key()].row = it.value();
+        } else {
             m_journal.close();
+        }
     }
     if (r == Journal::Result::busy) {
         noteBusy();
