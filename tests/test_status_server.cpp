@@ -1,5 +1,6 @@
 // The status endpoint over real HTTP: /metrics checked by promtool, /status as JSON, and
 // nothing else answered or changed.
+#include "operator/http_engine.h"
 #include "operator/journal.h"
 #include "operator/kiosk_status.h"
 #include "operator/metrics_text.h"
@@ -20,6 +21,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -170,6 +172,53 @@ private Q_SLOTS:
         const QJsonObject again = QJsonDocument::fromJson(fetch("GET", server.port(), QStringLiteral("/status")).body).object();
         QCOMPARE(again.value(QStringLiteral("last_error")).toObject().value(QStringLiteral("line")).toString(),
                  QStringLiteral("print program exit code 1: lp: Error - [file]: No such file"));
+    }
+
+    // Stopping while page requests wait for the journal and more heads keep coming in on
+    // open connections (phones refreshing the page): the engine lets them all go and stops,
+    // and never suspends a request on its way out (libmicrohttpd aborts the process when it
+    // is stopped with one suspended).
+    void stoppingWithRequestsWaitingAndComingNeverAborts()
+    {
+        HttpEngine::Limits limits;
+        limits.connections = 300;
+        limits.perClient = 300;
+        for (int round = 0; round < 20; ++round) {
+            HttpEngine::Routes routes;
+            routes.insert(QByteArrayLiteral("/"), [](const HttpEngine::Reply &) {}); // a journal that never answers
+            auto engine = std::make_unique<HttpEngine>(routes, limits);
+            const quint16 port = engine->start(QHostAddress::LocalHost, 0);
+            QVERIFY(port != 0);
+            std::vector<int> sockets;
+            for (int i = 0; i < 250; ++i) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in to = {};
+                to.sin_family = AF_INET;
+                to.sin_port = htons(port);
+                to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof(to)) == 0)
+                    sockets.push_back(fd);
+                else
+                    ::close(fd);
+            }
+            QTest::qWait(200); // the engine has them all
+            std::atomic<bool> done{false};
+            std::thread client([&sockets, &done] {
+                const char head[] = "GET / HTTP/1.1\r\nHost: k\r\n\r\n";
+                for (const int fd : sockets) {
+                    if (done)
+                        break;
+                    (void)!::send(fd, head, sizeof(head) - 1, MSG_NOSIGNAL);
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                }
+            });
+            QTest::qWait(5);
+            engine.reset(); // aborted the process when a head came in on the way out
+            done = true;
+            client.join();
+            for (const int fd : sockets)
+                ::close(fd);
+        }
     }
 
     // What the kiosk does not know is left out, not exported as a number: an unknown

@@ -5,6 +5,7 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -70,10 +71,15 @@ HttpEngine::~HttpEngine()
         return;
     m_stop = true;
     m_thread.join();
-    // Suspended connections must be let go before the daemon stops.
+    // Suspended connections must be let go before the daemon stops; no new one is taken,
+    // and a head that comes in meanwhile is answered at once (see serve).
+    const MHD_socket listening = MHD_quiesce_daemon(m_daemon);
     answerWaiting(true);
     MHD_run(m_daemon);
     MHD_stop_daemon(m_daemon);
+    if (listening != MHD_INVALID_SOCKET)
+        ::close(listening); // quiesced, it is the caller's to close
+
     for (auto &[connection, socket] : m_sockets)
         delete socket;
 }
@@ -167,6 +173,10 @@ bool HttpEngine::serve(MHD_Connection *connection, const char *url, const char *
     const auto route = m_routes.constFind(QByteArray(url));
     if (route == m_routes.cend())
         return queue(connection, text(404, "not found\n"), false) == MHD_YES;
+    // On the way out a request is answered at once: one suspended now would never be let go,
+    // and libmicrohttpd aborts the process when it is stopped with one.
+    if (m_stop)
+        return queue(connection, text(503, "stopping\n"), true) == MHD_YES;
 
     std::weak_ptr<Request> weak = request;
     (*route)([weak](const Answer &answer) {
