@@ -206,9 +206,14 @@ if [ -n "$newer" ]; then
   [ "$(count "upgrade: restarting into the version installed, on the attract screen")" = 0 ] || fail "restarted mid-visit"
   capture_and_print 2
   wait_for "upgrade: restarting into the version installed, on the attract screen" 1 60
+  orders=$(count tovik_order)
   printed_pdf "$(ls -t "$root"/var/lib/mirror-kiosk/photos/Ssscreenshot_*.png | head -1)"
   for _ in $(seq 120); do metrics 2>/dev/null | grep -q -F "mirror_build_info{version=\"$newer_version\"} 1" && break; sleep 1; done
   metrics | grep -q -F "mirror_build_info{version=\"$newer_version\"} 1" || fail "/metrics does not show version $newer_version"
+  # /metrics answers before the window is up: the next tap waits for the new attract
+  # screen's own start (its order fetch) and its first frame.
+  wait_for tovik_order $(( orders + 1 )) 60
+  sleep 3
   [ "$(outcomes)" = "printed printed " ] || fail "journal after the upgrade: $(outcomes)"
   echo "visit 2 printed across the upgrade to $newer_version; the kiosk runs $newer_version"
 fi
