@@ -12,7 +12,7 @@ packages=(
   libqt6sql6-sqlite libcups2-dev sqlite3 prometheus nlohmann-json3-dev curl libmicrohttpd-dev python3
   qt6-l10n-tools fonts-noto-core fonts-vlgothic
   clang libclang-rt-14-dev zlib1g-dev chromium
-  dpkg-dev file lintian debootstrap bubblewrap systemd
+  dpkg-dev file lintian debootstrap bubblewrap systemd systemd-container
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the packages for SUITE and shows them on a clean system
-# (tests/package_on_clean_root.sh). On bookworm a second, higher version is built too and
+# (tests/package_under_systemd.sh). On bookworm a second, higher version is built too and
 # installed in the middle of a visit. Needs root, the CUPS queue korvi and a network (or a
 # warm cache in ~/.cache/mirror-kiosk-packaging/).
 #   bash tools/package-test.sh bookworm|trixie
@@ -15,7 +15,7 @@ version=$(sed -n 's/^project(MirrorKiosk VERSION \([0-9.]*\).*/\1/p' "$here/CMak
 bash "$here/tools/package.sh" --suite "$suite" --version "$version" "$out/first"
 if [ "$suite" = bookworm ]; then
   bash "$here/tools/package.sh" --suite "$suite" --version "$version.1" "$out/newer"
-  bash "$here/tests/package_on_clean_root.sh" "$suite" "$out/first" "$out/newer"
+  bash "$here/tests/package_under_systemd.sh" "$suite" "$out/first" "$out/newer"
 else
-  bash "$here/tests/package_on_clean_root.sh" "$suite" "$out/first"
+  bash "$here/tests/package_under_systemd.sh" "$suite" "$out/first"
 fi

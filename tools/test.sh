@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the kiosk and runs every test: installs what is missing, starts the display and
 # the print system the tests need, runs CTest on the normal build, packages that build and
-# shows the packages on a clean Debian 12 root, runs the unit and screen
+# shows the packages on a clean Debian 12 root booted with systemd, runs the unit and screen
 # tests again on a build with the address and undefined-behaviour sanitizers, and each
 # fuzz target for 30 s, and stops what it started. Extra arguments go to the first CTest.
 set -euo pipefail
@@ -35,7 +35,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 status=0
 ctest --test-dir "$build" --output-on-failure "$@" || status=1
 
-echo "== the packages on a clean Debian 12 root"
+echo "== the packages on a clean Debian 12 root, under systemd"
 PACKAGE_BUILD_DIR=$build bash "$here/tools/package-test.sh" bookworm || status=1
 
 # The scripted visits (end-to-end, chaos soak) drive the same code through the program and
