@@ -53,7 +53,7 @@ fail() {
     echo "--- the unit"; inside systemctl status --no-pager mirror-kiosk 2>&1 | head -20 || true
     declare -F x >/dev/null && x import -window root "$work/failure.png" 2>/dev/null && echo "screen at the failure: $work/failure.png"
     echo "--- its journal"; inside journalctl -q -u mirror-kiosk --no-pager -n 80 2>&1 || true
-    echo "--- X server log"; tail -n 20 "/proc/$(main_pid)/root/run/mirror-kiosk/Xorg.log" 2>/dev/null || true
+    [ -n "${uid:-}" ] && { echo "--- X server log"; tail -n 20 "/proc/$(main_pid)/root/run/mirror-kiosk/Xorg.log" 2>/dev/null || true; }
   else
     echo "--- the container's console"; tail -n 30 "$work/boot.log" 2>/dev/null
   fi
@@ -77,7 +77,7 @@ boot() {
   # Its bus comes up a moment after PID 1 does.
   for _ in $(seq 90); do
     state=$(timeout 90 nsenter -t "$pid1" -a systemctl is-system-running --wait 2>&1 || true)
-    [[ $state == *"connect to bus"* ]] || break
+    [[ $state == *"ailed to connect to"*"bus"* ]] || break
     sleep 0.5
   done
   [ "$state" = running ] || { inside systemctl --failed --no-pager || true; fail "the container's system is '$state'"; }
@@ -314,7 +314,7 @@ echo "stopped: visit interrupted at the stop, nothing left, the unit $(ctl is-ac
 
 step "kill -9 of the kiosk, of the launcher, and five fast failures: the booth comes back by itself"
 orders=$(count tovik_order)
-ctl start mirror-kiosk
+ctl start mirror-kiosk || fail "systemctl start"
 wait_for tovik_order $(( orders += 1 )) 90
 kill -9 "$(kiosk_pid)"
 wait_for tovik_order $(( orders += 1 )) 90
@@ -345,13 +345,14 @@ for _ in 1 2 3 4; do
   (while :; do curl -s -m 2 -o /dev/null http://127.0.0.1:9180/; done) &
   loads+=($!)
 done
+# Paced to stay inside systemd's default start limit (5 starts in 10 s), as an operator is.
 for i in $(seq 8); do
   for _ in $(seq 120); do curl -s -m 1 -o /dev/null http://127.0.0.1:9180/ && break; sleep 0.25; done
-  sleep 1
+  sleep 2.5
   ctl stop mirror-kiosk
   result=$(ctl show -p Result --value mirror-kiosk) status=$(ctl show -p ExecMainStatus --value mirror-kiosk)
   [ "$result" = success ] && [ "$status" = 0 ] || fail "stop $i under load: $result, status $status"
-  ctl start mirror-kiosk
+  ctl start mirror-kiosk || fail "start $i under load"
 done
 for p in "${loads[@]}"; do kill "$p" 2>/dev/null || true; done
 loads=()
