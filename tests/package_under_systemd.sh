@@ -110,9 +110,11 @@ for port in 8780 9180; do
 done
 boot
 apt_get update >/dev/null
-# The dummy video driver, sqlite3 and curl are the test's, not the booth's.
+# The dummy video driver and sqlite3 are the test's, not the booth's. libpam-systemd is what
+# every Debian with logind has (a minimal root lacks it): with it, a PAM session would take
+# the booth's processes out of its unit.
 in_root() { (cd "$root" && for f in $*; do echo "/$f"; done); } # patterns matched in the root
-apt_get install -y $(in_root 'debs/mirror-kiosk_*.deb debs/mirror-kiosk-demo_*.deb') xserver-xorg-video-dummy sqlite3 \
+apt_get install -y $(in_root 'debs/mirror-kiosk_*.deb debs/mirror-kiosk-demo_*.deb') xserver-xorg-video-dummy sqlite3 libpam-systemd \
   > "$work/apt.log" 2>&1 || { tail -30 "$work/apt.log"; fail "apt-get install"; }
 version=$(inside dpkg-query -W -f='${Version}' mirror-kiosk)
 echo "installed mirror-kiosk $version"
@@ -141,6 +143,7 @@ mkdir -p "$root/etc/systemd/system/mirror-kiosk.service.d"
 cat > "$root/etc/systemd/system/mirror-kiosk.service.d/container.conf" <<'EOF'
 # A container has no virtual terminals: no tty7 for the X server to take.
 [Service]
+TTYPath=
 StandardInput=null
 TTYReset=no
 TTYVHangup=no
